@@ -1,0 +1,67 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/runtime/Boolean.hpp"
+#include "platform/runtime/Variant.hpp"
+
+namespace korva {
+
+using dx::D3DCOLORVALUE;
+using dx::D3DLIGHT7;
+using dx::D3DLVERTEX;
+using dx::D3DMATERIAL7;
+using dx::D3DMATRIX;
+using dx::D3DTLVERTEX;
+using dx::D3DVECTOR;
+using dx::D3DVERTEX;
+
+// One element of GLOB::Lights (used by the mesh class).
+struct LightSlot {
+  rt::Boolean Enabled = rt::False;
+  D3DLIGHT7 Light;
+};
+
+// One element of GLOB::Materials (used by the mesh class).
+struct MaterialSlot {
+  D3DMATERIAL7 Material;
+};
+
+// Shared builders of platform records and matrix helpers; module data is per host thread.
+namespace GLOB {
+
+// 3.14598745148/180 as a float (not pi: results depend on it).
+inline constexpr float DegreeFactor = static_cast<float>(3.14598745148 / 180.0);
+
+D3DVECTOR MakeVec3(float x, float y, float z);
+D3DVECTOR MakeVec3V(const rt::Variant& x, const rt::Variant& y, const rt::Variant& z);
+D3DVERTEX MakeVertex8(const rt::Variant& x, const rt::Variant& y, const rt::Variant& z, const rt::Variant& nx,
+                      const rt::Variant& ny, const rt::Variant& nz, const rt::Variant& tu, const rt::Variant& tv);
+D3DLVERTEX MakeLitVertex(const rt::Variant& x, const rt::Variant& y, const rt::Variant& z, const rt::Variant& color,
+                         const rt::Variant& tu, const rt::Variant& tv);
+D3DTLVERTEX MakeScreenVertex(const rt::Variant& sx, const rt::Variant& sy, const rt::Variant& sz,
+                             const rt::Variant& color, const rt::Variant& tu, const rt::Variant& tv);
+void RoundUpPow2(int32_t& width, int32_t& height);
+D3DCOLORVALUE MakeColorValue(const rt::Variant& r, const rt::Variant& g, const rt::Variant& b, const rt::Variant& a);
+D3DVECTOR Vec3Add(const D3DVECTOR& a, const D3DVECTOR& b);
+D3DVECTOR Vec3Scale(const D3DVECTOR& v, float s);
+void Mat4Identity(D3DMATRIX& m);
+D3DMATRIX Mat4RotateDeg(const D3DMATRIX& m, float ax, float ay, float az);
+D3DMATRIX Mat4Translate(const D3DMATRIX& m, float x, float y, float z);
+// Returns b·a: the second argument on the left.
+D3DMATRIX Mat4Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
+D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz);
+D3DVECTOR Vec3Copy(const D3DVECTOR& v);
+// The position part of a lit vertex (the vector fields come first in the record).
+D3DVECTOR Vec3Copy(const D3DLVERTEX& v);
+D3DVECTOR Vec3Copy(const D3DVERTEX& v);
+
+// Module tables, one set per host thread.
+std::array<LightSlot, 33>& Lights();
+std::array<MaterialSlot, 101>& Materials();
+// The scratch matrix of the module.
+D3DMATRIX& Scratch();
+
+}  // namespace GLOB
+}  // namespace korva

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/runtime/Object.hpp"
+
+namespace korva::dx {
+
+// The DirectX 7 automation root object: maths and colour services, vertex builders, the
+// millisecond tick and (from the display, input and sound layers) the object factories.
+// Vector and matrix results are computed in double and rounded once to float; outputs are
+// written after all inputs are read, so an output may alias an input.
+class DirectX7 : public rt::Object {
+ public:
+  // --- matrices ---
+  void IdentityMatrix(D3DMATRIX& dest) const;
+  // dest = a·b (row vectors: a is applied first).
+  void MatrixMultiply(D3DMATRIX& dest, const D3DMATRIX& a, const D3DMATRIX& b) const;
+  void RotateXMatrix(D3DMATRIX& dest, float radians) const;
+  void RotateYMatrix(D3DMATRIX& dest, float radians) const;
+  void RotateZMatrix(D3DMATRIX& dest, float radians) const;
+  // Left-handed perspective, aspect 1. near == far raises 5.
+  void ProjectionMatrix(D3DMATRIX& dest, float nearPlane, float farPlane, float fov) const;
+  // Left-handed look-at; eye == at or a view parallel to up raises 5.
+  void ViewMatrix(D3DMATRIX& dest, const D3DVECTOR& vFrom, const D3DVECTOR& vTo, const D3DVECTOR& vUp,
+                  float roll) const;
+
+  // --- vectors ---
+  void VectorAdd(D3DVECTOR& dest, const D3DVECTOR& a, const D3DVECTOR& b) const;
+  void VectorSubtract(D3DVECTOR& dest, const D3DVECTOR& a, const D3DVECTOR& b) const;
+  void VectorCrossProduct(D3DVECTOR& dest, const D3DVECTOR& a, const D3DVECTOR& b) const;
+  float VectorDotProduct(const D3DVECTOR& a, const D3DVECTOR& b) const;
+  float VectorModulus(const D3DVECTOR& a) const;
+  // A zero vector stays zero, no error.
+  void VectorNormalize(D3DVECTOR& dest) const;
+  // dest = v turned by angle (radians) about axis.
+  void VectorRotate(D3DVECTOR& dest, const D3DVECTOR& v, const D3DVECTOR& axis, float angle) const;
+  void VectorScale(D3DVECTOR& dest, const D3DVECTOR& v, float s) const;
+
+  // --- colours ---
+  // Each channel clamped to 0..1, times 255, truncated; ARGB. NaN gives 0.
+  int32_t CreateColorRGBA(float r, float g, float b, float a) const;
+  int32_t CreateColorRGB(float r, float g, float b) const { return CreateColorRGBA(r, g, b, 1.0f); }
+  float ColorGetRed(int32_t color) const;
+  float ColorGetGreen(int32_t color) const;
+  float ColorGetBlue(int32_t color) const;
+  float ColorGetAlpha(int32_t color) const;
+
+  // --- vertex builders ---
+  void CreateD3DVertex(float x, float y, float z, float nx, float ny, float nz, float tu, float tv,
+                       D3DVERTEX& v) const;
+  void CreateD3DLVertex(float x, float y, float z, int32_t color, int32_t specular, float tu, float tv,
+                        D3DLVERTEX& v) const;
+  void CreateD3DTLVertex(float sx, float sy, float sz, float rhw, int32_t color, int32_t specular, float tu,
+                         float tv, D3DTLVERTEX& v) const;
+
+  // --- time ---
+  int32_t TickCount() const;
+};
+
+// The product a·b in double, rounded once per element (shared by the system's own helpers).
+D3DMATRIX MatrixProduct(const D3DMATRIX& a, const D3DMATRIX& b);
+D3DMATRIX Identity();
+
+}  // namespace korva::dx

@@ -1,0 +1,84 @@
+#include "platform/runtime/BinaryFile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/runtime/Error.hpp"
+
+namespace korva::rt {
+
+std::string NormalizePath(const std::string& path) {
+  std::string p = path;
+  for (auto& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(NormalizePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void BinaryFile::Open(const std::string& path) {
+  Close();
+  if (path.empty() || path.find('\0') != std::string::npos) Raise(errBadFileName);
+  std::string p = NormalizePath(path);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) Raise(errFileNotFound);
+    Raise(75, "Path/File access error");
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Raise(75, "Path/File access error");
+  }
+  fd_ = fd;
+  size_ = st.st_size;
+  pos_ = 0;
+}
+
+void BinaryFile::Close() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  pos_ = 0;
+}
+
+void BinaryFile::ReadBytes(void* dst, size_t n) {
+  if (fd_ < 0) Raise(errBadFileName);
+  auto* out = static_cast<uint8_t*>(dst);
+  std::memset(out, 0, n);
+  size_t got = 0;
+  while (got < n && pos_ + static_cast<int64_t>(got) < size_) {
+    ssize_t r = ::pread(fd_, out + got, n - got, pos_ + static_cast<int64_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  pos_ += static_cast<int64_t>(n);
+}
+
+std::string BinaryFile::ReadString(size_t n) {
+  std::string s(n, '\0');
+  ReadBytes(s.data(), n);
+  return s;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t limit) {
+  BinaryFile f(path);
+  if (f.LOF() < 0 || static_cast<uint64_t>(f.LOF()) > limit) Raise(errOutOfMemory);
+  std::vector<uint8_t> data;
+  try {
+    data.resize(static_cast<size_t>(f.LOF()));
+  } catch (const std::bad_alloc&) {
+    Raise(errOutOfMemory);
+  }
+  f.ReadBytes(data.data(), data.size());
+  return data;
+}
+
+}  // namespace korva::rt

@@ -1,0 +1,44 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "platform/runtime/Error.hpp"
+
+namespace korva::rt {
+
+// Floating store rule: arithmetic is done in double and stored at the field's width here.
+// Beyond the float range (or NaN from an overflowed operation) raises 6.
+float StoreSingle(double v);
+// A double result that is no longer finite raises 6.
+double CheckDouble(double v);
+
+// Checked operations of the run time.
+double Div(double a, double b);        // x/0 raises 11, 0/0 raises 6
+double Sqr(double x);                  // negative raises 5
+double Log(double x);                  // <= 0 raises 5
+double Exp(double x);                  // overflow raises 6
+double Pow(double base, double e);     // invalid raises 5, overflow 6
+double Atn(double x);
+inline double Sgn(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+
+// Round half to even (the run time's integer conversion).
+double RoundHalfEven(double v);
+int16_t CInt(double v);                // out of range / NaN raises 6
+int32_t CLng(double v);
+uint8_t CByte(double v);
+double Int(double v);                  // floor
+double Fix(double v);                  // toward zero
+// Integer division operator: operands rounded half-even, then truncated toward zero.
+int32_t IntDiv(double a, double b);
+// Mod: integer operands (rounded half-even), sign of the dividend.
+int32_t Mod(double a, double b);
+
+// Wrap-safe difference of two millisecond ticks.
+inline int64_t TickDiff(int32_t later, int32_t earlier) {
+  return static_cast<int64_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
+// RGB(r, g, b) of the run time: components clamped to 0..255, red in the low byte.
+int32_t RGB(int32_t r, int32_t g, int32_t b);
+
+}  // namespace korva::rt

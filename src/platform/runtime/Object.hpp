@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "platform/runtime/Error.hpp"
+
+namespace korva::rt {
+
+// Base of every automation object: intrusive reference count, COM style.
+// The destructor is the class's terminate event and never throws.
+class Object {
+ public:
+  Object() = default;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object() = default;
+
+  void AddRef() const noexcept { ++refs_; }
+  void Release() const noexcept {
+    if (--refs_ == 0) delete this;
+  }
+  int32_t RefCount() const noexcept { return refs_; }
+
+ private:
+  mutable int32_t refs_ = 0;
+};
+
+// An object reference; a null reference is Nothing. Use through -> raises 91 when not set.
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  explicit Ref(T* p) noexcept : p_(p) {
+    if (p_) p_->AddRef();
+  }
+  Ref(const Ref& o) noexcept : p_(o.p_) {
+    if (p_) p_->AddRef();
+  }
+  Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& o) noexcept : p_(o.get()) {
+    if (p_) p_->AddRef();
+  }
+  ~Ref() {
+    if (p_) p_->Release();
+  }
+  Ref& operator=(const Ref& o) noexcept {
+    Ref(o).swap(*this);
+    return *this;
+  }
+  Ref& operator=(Ref&& o) noexcept {
+    Ref(std::move(o)).swap(*this);
+    return *this;
+  }
+  Ref& operator=(std::nullptr_t) noexcept {
+    Ref().swap(*this);
+    return *this;
+  }
+  void swap(Ref& o) noexcept { std::swap(p_, o.p_); }
+
+  T* get() const noexcept { return p_; }
+  T* operator->() const {
+    if (!p_) Raise(errObjectNotSet);
+    return p_;
+  }
+  T& operator*() const {
+    if (!p_) Raise(errObjectNotSet);
+    return *p_;
+  }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  bool IsNothing() const noexcept { return p_ == nullptr; }
+
+  template <class U>
+  bool operator==(const Ref<U>& o) const noexcept {
+    return static_cast<const void*>(p_) == static_cast<const void*>(o.get());
+  }
+  bool operator==(std::nullptr_t) const noexcept { return p_ == nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+template <class T, class... A>
+Ref<T> New(A&&... args) {
+  return Ref<T>(new T(std::forward<A>(args)...));
+}
+
+// Checked cast of a reference (Set x = y between interfaces): Nothing when the type differs.
+template <class T, class U>
+Ref<T> Cast(const Ref<U>& r) {
+  return Ref<T>(dynamic_cast<T*>(r.get()));
+}
+
+inline constexpr std::nullptr_t Nothing = nullptr;
+
+}  // namespace korva::rt

@@ -1,0 +1,42 @@
+#include "platform/runtime/Random.hpp"
+
+#include <cstring>
+
+#include "platform/runtime/Environment.hpp"
+
+namespace korva::rt {
+
+namespace {
+constexpr uint32_t kMul = 1140671485u;
+constexpr uint32_t kAdd = 12820163u;
+constexpr uint32_t kMask = 0xFFFFFFu;
+
+uint32_t HighWord(double s) {
+  uint64_t bits;
+  std::memcpy(&bits, &s, sizeof bits);
+  return static_cast<uint32_t>(bits >> 32);
+}
+}  // namespace
+
+float Rnd(float n) {
+  auto& e = Env();
+  if (n == 0.0f) return e.rndLast;
+  if (n < 0.0f) {
+    uint32_t bits;
+    std::memcpy(&bits, &n, sizeof bits);
+    e.rndState = (bits + (bits >> 24)) & kMask;
+  }
+  e.rndState = (e.rndState * kMul + kAdd) & kMask;
+  e.rndLast = static_cast<float>(e.rndState) / 16777216.0f;
+  return e.rndLast;
+}
+
+void Randomize(double seed) {
+  auto& e = Env();
+  uint32_t h = HighWord(seed);
+  e.rndState = (e.rndState & 0xFFu) | (((h ^ (h >> 16)) & 0xFFFFu) << 8);
+}
+
+void Randomize() { Randomize(static_cast<double>(Timer())); }
+
+}  // namespace korva::rt
