@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+
+namespace korva::dx {
+
+// Result codes of the platform layer (HRESULT values). They reach the host unchanged as the
+// number of the raised error.
+inline constexpr int32_t Hr(uint32_t v) { return static_cast<int32_t>(v); }
+inline constexpr int32_t MakeDDHResult(uint32_t code) { return Hr(0x88760000u | code); }
+
+inline constexpr int32_t DD_OK = 0;
+inline constexpr int32_t E_FAIL_ = Hr(0x80004005u);
+inline constexpr int32_t E_NOTIMPL_ = Hr(0x80004001u);
+inline constexpr int32_t E_OUTOFMEMORY_ = Hr(0x8007000Eu);
+inline constexpr int32_t E_INVALIDARG_ = Hr(0x80070057u);
+
+inline constexpr int32_t DDERR_GENERIC = E_FAIL_;
+inline constexpr int32_t DDERR_INVALIDPARAMS = E_INVALIDARG_;
+inline constexpr int32_t DDERR_OUTOFMEMORY = E_OUTOFMEMORY_;
+inline constexpr int32_t DDERR_UNSUPPORTED = E_NOTIMPL_;
+inline constexpr int32_t DDERR_INVALIDMODE = MakeDDHResult(120);
+inline constexpr int32_t DDERR_INVALIDOBJECT = MakeDDHResult(130);
+inline constexpr int32_t DDERR_INVALIDPIXELFORMAT = MakeDDHResult(145);
+inline constexpr int32_t DDERR_INVALIDRECT = MakeDDHResult(150);
+inline constexpr int32_t DDERR_NOTFOUND = MakeDDHResult(255);
+inline constexpr int32_t DDERR_SURFACELOST = MakeDDHResult(450);
+inline constexpr int32_t DDERR_NOTLOCKED = MakeDDHResult(584);
+inline constexpr int32_t DDERR_NOTFLIPPABLE = MakeDDHResult(582);
+inline constexpr int32_t DDERR_NOCLIPPERATTACHED = MakeDDHResult(576);
+inline constexpr int32_t DDERR_WASSTILLDRAWING = MakeDDHResult(540);
+inline constexpr int32_t DDERR_CANTCREATEDC = MakeDDHResult(581);
+inline constexpr int32_t DDERR_NODC = MakeDDHResult(586);
+inline constexpr int32_t DDERR_NOTINITIALIZED = Hr(0x800401F0u);
+
+inline constexpr int32_t D3DERR_INVALID_DEVICE = MakeDDHResult(705);
+inline constexpr int32_t D3DERR_INITFAILED = MakeDDHResult(706);
+inline constexpr int32_t D3DERR_INVALIDPRIMITIVETYPE = MakeDDHResult(2075);
+inline constexpr int32_t D3DERR_INVALIDVERTEXTYPE = MakeDDHResult(2076);
+inline constexpr int32_t D3DERR_LIGHT_SET_FAILED = MakeDDHResult(750);
+inline constexpr int32_t D3DERR_LIGHTNOTENABLED = MakeDDHResult(2072);
+inline constexpr int32_t D3DERR_SCENE_IN_SCENE = MakeDDHResult(770);
+inline constexpr int32_t D3DERR_SCENE_NOT_IN_SCENE = MakeDDHResult(771);
+inline constexpr int32_t D3DERR_NOTINBEGIN = MakeDDHResult(2054);
+inline constexpr int32_t D3DERR_ZBUFF_NEEDS_SYSTEMMEMORY = MakeDDHResult(2081);
+
+inline constexpr int32_t DIERR_NOTACQUIRED = Hr(0x8007000Cu);
+inline constexpr int32_t DIERR_INPUTLOST = Hr(0x8007001Eu);
+inline constexpr int32_t DIERR_DEVICENOTREG = Hr(0x80040154u);
+
+inline constexpr int32_t DSERR_INVALIDPARAM = E_INVALIDARG_;
+inline constexpr int32_t DSERR_NODRIVER = MakeDDHResult(120 + 0x2000);
+inline constexpr int32_t DSERR_BADFORMAT = MakeDDHResult(100 + 0x2000);
+inline constexpr int32_t DSERR_CONTROLUNAVAIL = MakeDDHResult(30 + 0x2000);
+
+}  // namespace korva::dx

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/win/PixelFormat.hpp"
+
+namespace korva::dx::raster {
+
+// Boundary between the Direct3D device object (which keeps the state API and the trace) and
+// the software pipeline that turns draw calls into pixels.
+
+inline constexpr int kRenderStateCount = 256;
+inline constexpr int kStageCount = 8;
+inline constexpr int kStageStateCount = 32;
+
+// A texture surface as the pipeline reads it: level 0 first, then its mipmaps.
+struct Texture {
+  std::vector<win::PixelView> levels;
+  bool colorKeyEnabled = false;  // source colour key: texels in [low, high] (raw values) are transparent
+  uint32_t colorKeyLow = 0;
+  uint32_t colorKeyHigh = 0;
+};
+
+struct Light {
+  D3DLIGHT7 light;
+  bool enabled = false;
+};
+
+// Everything a draw depends on. Render states and texture-stage states hold raw 32-bit values
+// (the float states FOGSTART, FOGEND, FOGDENSITY hold the float's bits).
+struct DeviceState {
+  uint32_t renderStates[kRenderStateCount] = {};
+  uint32_t stageStates[kStageCount][kStageStateCount] = {};
+  D3DMATRIX world, view, projection;
+  D3DVIEWPORT7 viewport;
+  D3DMATERIAL7 material;
+  std::vector<Light> lights;  // indexed by light index
+  const Texture* textures[kStageCount] = {};
+
+  // The DirectX 7 defaults (identity transforms, ZENABLE on, CULLMODE CCW, stage 0 MODULATE...).
+  static DeviceState Defaults();
+};
+
+// Where a draw writes: the colour target and, when attached, the depth buffer.
+struct RenderTarget {
+  win::PixelView color;
+  win::PixelView depth;  // format Z16, Z24S8 or Z32; bits null when no z-buffer is attached
+};
+
+class Rasterizer {
+ public:
+  Rasterizer();
+  ~Rasterizer();
+  Rasterizer(const Rasterizer&) = delete;
+  Rasterizer& operator=(const Rasterizer&) = delete;
+
+  // Worker threads for tile binning; 0 or 1 draws on the calling thread.
+  void SetThreads(int threads);
+  int Threads() const;
+
+  // Primitive types: 1 point list, 2 line list, 3 line strip, 4 triangle list, 5 strip, 6 fan.
+  // `vertices` holds `vertexCount` records of the size the FVF gives. Returns DD_OK, or
+  // DDERR_INVALIDPARAMS (bad type, FVF, count or index) having drawn nothing.
+  int32_t DrawPrimitive(const DeviceState& state, const RenderTarget& target, int32_t primitiveType, uint32_t fvf,
+                        const void* vertices, int32_t vertexCount);
+  int32_t DrawIndexedPrimitive(const DeviceState& state, const RenderTarget& target, int32_t primitiveType,
+                               uint32_t fvf, const void* vertices, int32_t vertexCount, const uint16_t* indices,
+                               int32_t indexCount);
+  // flags: 1 target, 2 z-buffer. Rectangles in target pixels, clipped to the viewport.
+  int32_t Clear(const RenderTarget& target, const D3DVIEWPORT7& viewport, int32_t rectCount, const D3DRECT* rects,
+                int32_t flags, uint32_t color, float z);
+  // Bits 0..5 (left, right, top, bottom, front, back): sphere not wholly inside that plane;
+  // bits 12..17: wholly outside it.
+  int32_t ComputeSphereVisibility(const DeviceState& state, const D3DVECTOR& centre, float radius) const;
+
+  // Bytes per vertex of an FVF code, 0 when the code is not supported.
+  static int32_t VertexSize(uint32_t fvf);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace korva::dx::raster
