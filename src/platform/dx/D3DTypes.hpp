@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/win/WinTypes.hpp"
+
 namespace korva::dx {
 
 // Records of the DirectX 7 automation library, written from their documented layouts.
@@ -94,10 +96,7 @@ struct D3DRMBOX {
 };
 static_assert(sizeof(D3DRMBOX) == 24);
 
-struct RECT {
-  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-static_assert(sizeof(RECT) == 16);
+using RECT = win::RECT;
 
 struct D3DRECT {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -1,0 +1,88 @@
+#include "platform/win/Desktop.hpp"
+
+namespace korva::win {
+
+Desktop::Desktop() { Reset(); }
+
+void Desktop::Reset() {
+  width_ = 1024;
+  height_ = 768;
+  bpp_ = 32;
+  desktopMode_ = {1024, 768, 32};
+  modes_.clear();
+  for (int bpp : {8, 16, 32})
+    for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}}) modes_.push_back({w, h, bpp});
+  windows_.clear();
+  next_ = 0x20000;
+  screen_.assign(static_cast<size_t>(width_) * height_, 0xFF000000u);
+  ScreenPresentCount = 0;
+}
+
+void Desktop::SetMode(int32_t width, int32_t height, int32_t bpp) {
+  width_ = width;
+  height_ = height;
+  bpp_ = bpp;
+  screen_.assign(static_cast<size_t>(width_ > 0 ? width_ : 0) * (height_ > 0 ? height_ : 0), 0xFF000000u);
+}
+
+void Desktop::SetDesktopMode(int32_t width, int32_t height, int32_t bpp) {
+  desktopMode_ = {width, height, bpp};
+  SetMode(width, height, bpp);
+}
+
+bool Desktop::SupportsMode(int32_t width, int32_t height, int32_t bpp) const {
+  for (const auto& m : modes_)
+    if (m.width == width && m.height == height && m.bpp == bpp) return true;
+  return false;
+}
+
+HWND Desktop::CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, const std::string& title) {
+  HWND hwnd = next_;
+  next_ += 0x10;
+  Window win;
+  win.handle = hwnd;
+  win.outer = RECT{x, y, x + w, y + h};
+  win.title = title;
+  windows_[hwnd] = win;
+  return hwnd;
+}
+
+void Desktop::DestroyWindow(HWND h) { windows_.erase(h); }
+
+Window* Desktop::FindWindow(HWND h) {
+  auto it = windows_.find(h);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+bool Desktop::GetWindowRect(HWND h, RECT& r) const {
+  if (h == kDesktopWindow) {
+    r = RECT{0, 0, width_, height_};
+    return true;
+  }
+  auto it = windows_.find(h);
+  if (it == windows_.end()) {
+    r = RECT{};
+    return false;
+  }
+  r = it->second.outer;
+  return true;
+}
+
+void Desktop::MoveWindow(HWND h, int32_t x, int32_t y, int32_t w, int32_t hgt) {
+  if (auto* win = FindWindow(h)) win->outer = RECT{x, y, x + w, y + hgt};
+}
+
+std::vector<HWND> Desktop::Windows() const {
+  std::vector<HWND> out;
+  for (const auto& [h, w] : windows_) out.push_back(h);
+  return out;
+}
+
+Desktop& TheDesktop() {
+  thread_local Desktop d;
+  return d;
+}
+
+HWND GetDesktopWindow() { return Desktop::kDesktopWindow; }
+
+}  // namespace korva::win

@@ -1,0 +1,80 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win/WinTypes.hpp"
+
+namespace korva::win {
+
+struct DisplayMode {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bpp = 0;
+};
+
+// An in-memory window: its outer rectangle in screen coordinates and its latest picture.
+struct Window {
+  HWND handle = 0;
+  RECT outer;
+  std::string title;
+  bool visible = true;
+  // Latest presented picture, 0xAARRGGBB, top-down, outer size.
+  std::vector<uint32_t> picture;
+  int32_t pictureWidth = 0;
+  int32_t pictureHeight = 0;
+  int64_t presentCount = 0;
+};
+
+// The virtual desktop of the calling thread: display size and depth, the display modes the
+// virtual display offers, the windows, and the screen picture.
+class Desktop {
+ public:
+  Desktop();
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  int32_t BitDepth() const { return bpp_; }
+  void SetMode(int32_t width, int32_t height, int32_t bpp);
+  // The desktop's own mode (restored by RestoreDisplayMode).
+  void SetDesktopMode(int32_t width, int32_t height, int32_t bpp);
+  DisplayMode DesktopMode() const { return desktopMode_; }
+  void RestoreMode() { SetMode(desktopMode_.width, desktopMode_.height, desktopMode_.bpp); }
+
+  // The modes the display accepts (SetDisplayMode fails outside it).
+  std::vector<DisplayMode>& Modes() { return modes_; }
+  bool SupportsMode(int32_t width, int32_t height, int32_t bpp) const;
+
+  HWND CreateWindow(int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight, const std::string& title = {});
+  void DestroyWindow(HWND h);
+  bool IsWindow(HWND h) const { return windows_.count(h) != 0; }
+  Window* FindWindow(HWND h);
+  // Outer rectangle in screen coordinates; false (and zeros) for an unknown handle.
+  bool GetWindowRect(HWND h, RECT& r) const;
+  void MoveWindow(HWND h, int32_t x, int32_t y, int32_t w, int32_t hgt);
+  std::vector<HWND> Windows() const;
+
+  // The screen picture (what the primary surface shows), 0xAARRGGBB top-down, mode size.
+  std::vector<uint32_t>& Screen() { return screen_; }
+  int64_t ScreenPresentCount = 0;
+
+  // Resets to the defaults (1024x768, 32 bits; modes 640x480, 800x600, 1024x768, 1280x1024 at
+  // 8, 16 and 32 bits; no windows).
+  void Reset();
+
+  static constexpr HWND kDesktopWindow = 0x10010;
+
+ private:
+  int32_t width_ = 1024, height_ = 768, bpp_ = 32;
+  DisplayMode desktopMode_{1024, 768, 32};
+  std::vector<DisplayMode> modes_;
+  std::map<HWND, Window> windows_;
+  HWND next_ = 0x20000;
+  std::vector<uint32_t> screen_;
+};
+
+Desktop& TheDesktop();
+HWND GetDesktopWindow();
+
+}  // namespace korva::win
