@@ -1,0 +1,168 @@
+#include "platform/win/forms/Forms.hpp"
+
+#include "platform/runtime/Error.hpp"
+#include "platform/win/Desktop.hpp"
+
+namespace korva::win::forms {
+
+void ComboBox::Clear() {
+  items_.clear();
+  index_ = -1;
+}
+
+const std::string& ComboBox::List(int32_t i) const {
+  if (i < 0 || i >= ListCount()) rt::Raise(rt::errInvalidProperty);
+  return items_[static_cast<size_t>(i)];
+}
+
+void ComboBox::Text(const std::string& t) {
+  text_ = t;
+  if (Change) Change();
+}
+
+void ComboBox::ListIndex(int32_t i) {
+  if (i < -1 || i >= ListCount()) rt::Raise(rt::errInvalidProperty);
+  index_ = i;
+  if (i >= 0) text_ = items_[static_cast<size_t>(i)];
+  if (Click) Click();
+}
+
+void CheckBox::Value(int16_t v) {
+  if (v < 0 || v > 2) rt::Raise(rt::errInvalidProperty);
+  bool changed = v != value_;
+  value_ = v;
+  if (changed && Click) Click();
+}
+
+void CheckBox::UserClick() {
+  if (!Enabled()) return;
+  Value(value_ == 1 ? 0 : 1);
+}
+
+void CommandButton::Press() {
+  if (!Enabled()) return;
+  if (Click) Click();
+}
+
+Form::Form(std::string caption, int32_t width, int32_t height)
+    : caption_(std::move(caption)), width_(width), height_(height) {}
+
+Form::~Form() {
+  if (hwnd_) TheDesktop().DestroyWindow(hwnd_);
+}
+
+HWND Form::hWnd() {
+  if (!loaded_) Load();
+  return hwnd_;
+}
+
+void Form::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  auto& d = TheDesktop();
+  hwnd_ = d.CreateWindow((d.Width() - width_) / 2, (d.Height() - height_) / 2, width_, height_, caption_);
+  if (OnLoad) OnLoad();
+}
+
+void Form::Show(bool modal) {
+  if (!loaded_) Load();
+  visible_ = true;
+  if (!modal || modal_) return;
+  modal_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{modal_};
+  CurrentPresenter().ShowModal(*this);
+  // A presenter that returns with the form still up closes it.
+  if (visible_) CloseBox();
+}
+
+void Form::Hide() { visible_ = false; }
+
+void Form::Unload() {
+  if (!loaded_) return;
+  visible_ = false;
+  loaded_ = false;
+  if (OnUnload) OnUnload();
+  if (hwnd_) {
+    TheDesktop().DestroyWindow(hwnd_);
+    hwnd_ = 0;
+  }
+}
+
+void Form::CloseBox() {
+  if (QueryClose && QueryClose()) return;
+  Unload();
+}
+
+Control* Form::FindControl(const std::string& name) const {
+  for (auto* c : controls_)
+    if (c->Name() == name) return c;
+  return nullptr;
+}
+
+CommandButton* Form::DefaultButton() const {
+  for (auto* c : controls_)
+    if (auto* b = dynamic_cast<CommandButton*>(c); b && b->Default) return b;
+  return nullptr;
+}
+
+CommandButton* Form::CancelButton() const {
+  for (auto* c : controls_)
+    if (auto* b = dynamic_cast<CommandButton*>(c); b && b->Cancel) return b;
+  return nullptr;
+}
+
+void HeadlessPresenter::ShowModal(Form& form) {
+  ++showings;
+  size_t i = 0;
+  while (i < script.size() && form.Visible()) {
+    Action a = script[i++];
+    a(form);
+  }
+  script.erase(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(i));
+  if (!form.Visible()) return;
+  if (!closeWhenDone) {
+    if (auto* b = form.DefaultButton()) {
+      b->Press();
+      if (!form.Visible()) return;
+    }
+  }
+  form.CloseBox();
+}
+
+namespace {
+std::shared_ptr<Presenter>& Slot() {
+  thread_local std::shared_ptr<Presenter> p = std::make_shared<HeadlessPresenter>();
+  return p;
+}
+}  // namespace
+
+Presenter& CurrentPresenter() { return *Slot(); }
+void SetPresenter(std::shared_ptr<Presenter> p) { Slot() = p ? std::move(p) : std::make_shared<HeadlessPresenter>(); }
+HeadlessPresenter* Headless() { return dynamic_cast<HeadlessPresenter*>(Slot().get()); }
+
+HeadlessPresenter::Action SelectItem(const std::string& combo, int32_t index) {
+  return [=](Form& f) {
+    if (auto* c = dynamic_cast<ComboBox*>(f.FindControl(combo)); c && c->Enabled()) c->ListIndex(index);
+  };
+}
+
+HeadlessPresenter::Action ClickCheck(const std::string& check) {
+  return [=](Form& f) {
+    if (auto* c = dynamic_cast<CheckBox*>(f.FindControl(check))) c->UserClick();
+  };
+}
+
+HeadlessPresenter::Action PressButton(const std::string& button) {
+  return [=](Form& f) {
+    if (auto* b = dynamic_cast<CommandButton*>(f.FindControl(button))) b->Press();
+  };
+}
+
+HeadlessPresenter::Action PressCloseBox() {
+  return [](Form& f) { f.CloseBox(); };
+}
+
+}  // namespace korva::win::forms

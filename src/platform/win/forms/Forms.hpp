@@ -1,0 +1,182 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Object.hpp"
+#include "platform/win/WinTypes.hpp"
+
+namespace korva::win::forms {
+
+class Form;
+
+// A control of a form: name, caption, enabled and visible flags.
+class Control {
+ public:
+  explicit Control(std::string name, std::string caption = {}) : name_(std::move(name)), caption_(std::move(caption)) {}
+  virtual ~Control() = default;
+  const std::string& Name() const { return name_; }
+  const std::string& Caption() const { return caption_; }
+  void Caption(const std::string& c) { caption_ = c; }
+  bool Enabled() const { return enabled_; }
+  void Enabled(bool e) { enabled_ = e; }
+  bool Visible() const { return visible_; }
+  void Visible(bool v) { visible_ = v; }
+
+ private:
+  std::string name_;
+  std::string caption_;
+  bool enabled_ = true;
+  bool visible_ = true;
+};
+
+class Frame : public Control {
+ public:
+  using Control::Control;
+};
+
+// Combo box: a list of items, a free text and a selection index (-1: none).
+class ComboBox : public Control {
+ public:
+  using Control::Control;
+  void AddItem(const std::string& item) { items_.push_back(item); }
+  void Clear();
+  int32_t ListCount() const { return static_cast<int32_t>(items_.size()); }
+  // Item text; raises 381-like 380 when out of range.
+  const std::string& List(int32_t i) const;
+  const std::string& Text() const { return text_; }
+  // Setting the text fires Change.
+  void Text(const std::string& t);
+  int32_t ListIndex() const { return index_; }
+  // Selects an item (or -1 for none) and fires Click; below -1 or past the list raises 380.
+  void ListIndex(int32_t i);
+
+  std::function<void()> Click;
+  std::function<void()> Change;
+
+ private:
+  std::vector<std::string> items_;
+  std::string text_;
+  int32_t index_ = -1;
+};
+
+// Check box: Value 0 unchecked, 1 checked, 2 greyed. Setting a new value fires Click.
+class CheckBox : public Control {
+ public:
+  using Control::Control;
+  int16_t Value() const { return value_; }
+  void Value(int16_t v);
+  // What a user's click does: toggles between checked and unchecked.
+  void UserClick();
+  std::function<void()> Click;
+
+ private:
+  int16_t value_ = 0;
+};
+
+class CommandButton : public Control {
+ public:
+  using Control::Control;
+  // The button that Enter presses (the headless presenter's default action).
+  bool Default = false;
+  // The button that Escape presses.
+  bool Cancel = false;
+  void Press();
+  std::function<void()> Click;
+};
+
+// Image control: a picture held as 0xAARRGGBB pixels.
+class Image : public Control {
+ public:
+  using Control::Control;
+  int32_t PictureWidth = 0;
+  int32_t PictureHeight = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+// A form: caption, window handle, controls, and the Load / Show / Hide / Unload life cycle.
+// A modal Show returns when the form is hidden, unloaded or closed with the close box.
+class Form : public rt::Object {
+ public:
+  explicit Form(std::string caption, int32_t width = 500, int32_t height = 400);
+  ~Form() override;
+
+  const std::string& Caption() const { return caption_; }
+  void Caption(const std::string& c) { caption_ = c; }
+  // The form's window (created when the form loads).
+  HWND hWnd();
+  bool Loaded() const { return loaded_; }
+  bool Visible() const { return visible_; }
+  bool InModalShow() const { return modal_; }
+
+  void Load();
+  // Shows the form; modal = true runs the presenter and returns when the form closes.
+  void Show(bool modal);
+  void Hide();
+  void Unload();
+  // The window's close box: QueryClose may refuse; otherwise the form unloads.
+  void CloseBox();
+
+  std::function<void()> OnLoad;
+  std::function<void()> OnUnload;
+  // Return true to keep the form open.
+  std::function<bool()> QueryClose;
+
+  std::vector<Control*> Controls() const { return controls_; }
+  Control* FindControl(const std::string& name) const;
+  CommandButton* DefaultButton() const;
+  CommandButton* CancelButton() const;
+
+ protected:
+  // Registers a control owned by the derived form.
+  template <class T>
+  T& Add(T& c) {
+    controls_.push_back(&c);
+    return c;
+  }
+
+ private:
+  std::string caption_;
+  int32_t width_, height_;
+  HWND hwnd_ = 0;
+  bool loaded_ = false;
+  bool visible_ = false;
+  bool modal_ = false;
+  std::vector<Control*> controls_;
+};
+
+// Shows a modal form and returns when it is closed. The headless presenter runs scripted actions
+// in order; when they end with the form still shown, it presses the default button (or, with none,
+// the close box), so a host runs unattended.
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  virtual void ShowModal(Form& form) = 0;
+};
+
+class HeadlessPresenter : public Presenter {
+ public:
+  using Action = std::function<void(Form&)>;
+  void ShowModal(Form& form) override;
+  // Actions for the next modal showings, in order (each showing consumes until the form closes).
+  std::vector<Action> script;
+  // When true, an unfinished showing ends with the close box instead of the default button.
+  bool closeWhenDone = false;
+  int64_t showings = 0;
+};
+
+// The presenter of the calling thread (a HeadlessPresenter by default).
+Presenter& CurrentPresenter();
+void SetPresenter(std::shared_ptr<Presenter> p);
+// The headless presenter when it is the current one, else null.
+HeadlessPresenter* Headless();
+
+// Helpers for scripts.
+HeadlessPresenter::Action SelectItem(const std::string& combo, int32_t index);
+HeadlessPresenter::Action ClickCheck(const std::string& check);
+HeadlessPresenter::Action PressButton(const std::string& button);
+HeadlessPresenter::Action PressCloseBox();
+
+}  // namespace korva::win::forms
