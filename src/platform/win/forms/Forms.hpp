@@ -68,6 +68,8 @@ class CheckBox : public Control {
   using Control::Control;
   int16_t Value() const { return value_; }
   void Value(int16_t v);
+  // The value a form stores for the control when it loads; fires no event.
+  void InitialValue(int16_t v) { value_ = v; }
   // What a user's click does: toggles between checked and unchecked.
   void UserClick();
   std::function<void()> Click;
