@@ -35,3 +35,5 @@
 #include "math/cCOLLISION.hpp"
 #include "math/cMATH.hpp"
 #include "math/ztimer.hpp"
+
+#include "engine/korva_DX7.hpp"

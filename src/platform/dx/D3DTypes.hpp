@@ -116,4 +116,53 @@ struct D3DRMQUATERNION {
 };
 static_assert(sizeof(D3DRMQUATERNION) == 16);
 
+// Primitive capabilities of a 3D device (lines or triangles).
+struct D3DPRIMCAPS {
+  int32_t lMiscCaps = 0;
+  int32_t lRasterCaps = 0;
+  int32_t lZCmpCaps = 0;
+  int32_t lSrcBlendCaps = 0;
+  int32_t lDestBlendCaps = 0;
+  int32_t lAlphaCmpCaps = 0;
+  int32_t lShadeCaps = 0;
+  int32_t lTextureCaps = 0;
+  int32_t lTextureFilterCaps = 0;
+  int32_t lTextureBlendCaps = 0;
+  int32_t lTextureAddressCaps = 0;
+  int32_t lStippleWidth = 0;
+  int32_t lStippleHeight = 0;
+};
+static_assert(sizeof(D3DPRIMCAPS) == 52);
+
+// Capabilities of a 3D device (GetCaps of the device).
+struct D3DDEVICEDESC7 {
+  int32_t lDevCaps = 0;
+  D3DPRIMCAPS dpcLineCaps;
+  D3DPRIMCAPS dpcTriCaps;
+  int32_t lDeviceRenderBitDepth = 0;
+  int32_t lDeviceZBufferBitDepth = 0;
+  int32_t lMinTextureWidth = 0;
+  int32_t lMinTextureHeight = 0;
+  int32_t lMaxTextureWidth = 0;
+  int32_t lMaxTextureHeight = 0;
+  int32_t lMaxTextureRepeat = 0;
+  int32_t lMaxTextureAspectRatio = 0;
+  int32_t lMaxAnisotropy = 0;
+  float dvGuardBandLeft = 0;
+  float dvGuardBandTop = 0;
+  float dvGuardBandRight = 0;
+  float dvGuardBandBottom = 0;
+  float dvExtentsAdjust = 0;
+  int32_t lStencilCaps = 0;
+  int32_t lFVFCaps = 0;
+  int32_t lTextureOpCaps = 0;
+  int16_t nMaxTextureBlendStages = 0;
+  int16_t nMaxSimultaneousTextures = 0;
+  int32_t lMaxActiveLights = 0;
+  float dvMaxVertexW = 0;
+  int16_t nMaxUserClipPlanes = 0;
+  int16_t nMaxVertexBlendMatrices = 0;
+  int32_t lVertexProcessingCaps = 0;
+};
+
 }  // namespace korva::dx

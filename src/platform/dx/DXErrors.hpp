@@ -31,6 +31,19 @@ inline constexpr int32_t DDERR_WASSTILLDRAWING = MakeDDHResult(540);
 inline constexpr int32_t DDERR_CANTCREATEDC = MakeDDHResult(581);
 inline constexpr int32_t DDERR_NODC = MakeDDHResult(586);
 inline constexpr int32_t DDERR_NOTINITIALIZED = Hr(0x800401F0u);
+inline constexpr int32_t DDERR_INVALIDCAPS = MakeDDHResult(100);
+inline constexpr int32_t DDERR_CANNOTATTACHSURFACE = MakeDDHResult(110);
+inline constexpr int32_t DDERR_SURFACEALREADYATTACHED = MakeDDHResult(410);
+inline constexpr int32_t DDERR_SURFACEBUSY = MakeDDHResult(430);
+inline constexpr int32_t DDERR_SURFACENOTATTACHED = MakeDDHResult(460);
+inline constexpr int32_t DDERR_TOOBIGSIZE = MakeDDHResult(470);
+inline constexpr int32_t DDERR_INVALIDDIRECTDRAWGUID = MakeDDHResult(561);
+inline constexpr int32_t DDERR_INVALIDSURFACETYPE = MakeDDHResult(592);
+inline constexpr int32_t DDERR_DCALREADYCREATED = MakeDDHResult(620);
+inline constexpr int32_t DDERR_NOCOLORKEY = MakeDDHResult(215);
+inline constexpr int32_t DDERR_NOTONMIPMAPSUBLEVEL = MakeDDHResult(603);
+// Our own: a picture file that cannot be read (missing, truncated, not a picture).
+inline constexpr int32_t DDERR_PICTUREUNREADABLE = MakeDDHResult(3001);
 
 inline constexpr int32_t D3DERR_INVALID_DEVICE = MakeDDHResult(705);
 inline constexpr int32_t D3DERR_INITFAILED = MakeDDHResult(706);
@@ -42,10 +55,15 @@ inline constexpr int32_t D3DERR_SCENE_IN_SCENE = MakeDDHResult(770);
 inline constexpr int32_t D3DERR_SCENE_NOT_IN_SCENE = MakeDDHResult(771);
 inline constexpr int32_t D3DERR_NOTINBEGIN = MakeDDHResult(2054);
 inline constexpr int32_t D3DERR_ZBUFF_NEEDS_SYSTEMMEMORY = MakeDDHResult(2081);
+inline constexpr int32_t D3DERR_ZBUFFER_NOTPRESENT = MakeDDHResult(2082);
+inline constexpr int32_t D3DERR_STENCILBUFFER_NOTPRESENT = MakeDDHResult(2083);
+inline constexpr int32_t D3DERR_VIEWPORTHASNODEVICE = MakeDDHResult(2085);
 
 inline constexpr int32_t DIERR_NOTACQUIRED = Hr(0x8007000Cu);
 inline constexpr int32_t DIERR_INPUTLOST = Hr(0x8007001Eu);
 inline constexpr int32_t DIERR_DEVICENOTREG = Hr(0x80040154u);
+inline constexpr int32_t DIERR_INVALIDPARAM = E_INVALIDARG_;
+inline constexpr int32_t DIERR_NOTINITIALIZED = Hr(0x80070015u);
 
 inline constexpr int32_t DSERR_INVALIDPARAM = E_INVALIDARG_;
 inline constexpr int32_t DSERR_NODRIVER = MakeDDHResult(120 + 0x2000);

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "platform/dx/DXErrors.hpp"
+#include "platform/dx/PlatformState.hpp"
 #include "platform/runtime/Environment.hpp"
 #include "platform/runtime/Numeric.hpp"
+#include "platform/win/Desktop.hpp"
 
 namespace korva::dx {
 
@@ -201,5 +204,29 @@ void DirectX7::CreateD3DTLVertex(float sx, float sy, float sz, float rhw, int32_
 }
 
 int32_t DirectX7::TickCount() const { return rt::TickCount(); }
+
+}  // namespace korva::dx
+
+namespace korva::dx {
+
+// --- factories and windows ---
+
+rt::Ref<DirectDraw7> DirectX7::DirectDrawCreate(const std::string& guid) const {
+  if (int32_t f = ThePlatformState().faults.directDrawCreate) rt::RaisePlatform(f);
+  if (!guid.empty() && guid != kDisplayDriverGuid) rt::RaisePlatform(DDERR_INVALIDDIRECTDRAWGUID);
+  return rt::New<DirectDraw7>();
+}
+
+rt::Ref<DirectDrawEnum> DirectX7::GetDDEnum() const {
+  return rt::New<DirectDrawEnum>(
+      std::vector<DirectDrawEnum::Driver>{{"Korva virtual display", "display", kDisplayDriverGuid}});
+}
+
+rt::Ref<DirectInput7> DirectX7::DirectInputCreate() const {
+  if (int32_t f = ThePlatformState().faults.directInputCreate) rt::RaisePlatform(f);
+  return rt::New<DirectInput7>();
+}
+
+void DirectX7::GetWindowRect(win::HWND hwnd, RECT& r) const { win::TheDesktop().GetWindowRect(hwnd, r); }
 
 }  // namespace korva::dx

@@ -3,7 +3,11 @@
 #include <string>
 
 #include "platform/dx/D3DTypes.hpp"
+#include "platform/dx/DirectDraw7.hpp"
+#include "platform/dx/DirectDrawEnum.hpp"
+#include "platform/dx/DirectInput7.hpp"
 #include "platform/runtime/Object.hpp"
+#include "platform/win/WinTypes.hpp"
 
 namespace korva::dx {
 
@@ -57,7 +61,23 @@ class DirectX7 : public rt::Object {
 
   // --- time ---
   int32_t TickCount() const;
+
+  // --- factories ---
+  // "" names the default display driver, as does the GUID string of GetDDEnum's driver;
+  // any other string raises DDERR_INVALIDDIRECTDRAWGUID.
+  rt::Ref<DirectDraw7> DirectDrawCreate(const std::string& guid) const;
+  // The display drivers (one: the virtual display).
+  rt::Ref<DirectDrawEnum> GetDDEnum() const;
+  rt::Ref<DirectInput7> DirectInputCreate() const;
+  // (DirectSoundCreate joins with the sound layer.)
+
+  // --- windows ---
+  // Outer rectangle in screen coordinates; an unknown handle (or 0) gives zeros, no error.
+  void GetWindowRect(win::HWND hwnd, RECT& r) const;
 };
+
+// GUID string of the one display driver GetDDEnum lists.
+inline constexpr const char* kDisplayDriverGuid = "{4B4F5256-0DDD-4001-8000-564952544444}";
 
 // The product a·b in double, rounded once per element (shared by the system's own helpers).
 D3DMATRIX MatrixProduct(const D3DMATRIX& a, const D3DMATRIX& b);

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/runtime/Boolean.hpp"
+#include "platform/runtime/Object.hpp"
+#include "platform/runtime/Variant.hpp"
+#include "platform/win/Gdi.hpp"
+#include "platform/win/Picture.hpp"
+
+namespace korva {
+
+// A 24-bit bottom-up DIB section selected into a memory device context of its own: drawn
+// into with GDI through hDC, copied in and out with blits, and addressed as bytes (row 0 of
+// the memory is the bottom row of the picture).
+class cDIBSection : public rt::Object {
+ public:
+  cDIBSection();
+  ~cDIBSection() override;
+
+  int32_t Progress() const { return Progress_; }
+  void Progress(int32_t v) { Progress_ = v; }
+
+  rt::Boolean CopyToClipboard(rt::Boolean bAsDIB = rt::True);
+  rt::Boolean CreateDIB(win::HDC lHDC, int32_t lWidth, int32_t lheight, win::HBITMAP& hDib);
+  rt::Variant CreateFromPicture(const rt::Ref<win::Picture>& picThis);
+  rt::Boolean Create(int32_t lWidth, int32_t lheight);
+  int32_t BytesPerScanLine() const;
+  int32_t width() const { return bmi_.bmiHeader.biWidth; }
+  int32_t Height() const { return bmi_.bmiHeader.biHeight; }
+  void LoadPictureBlt(win::HDC lHDC, int32_t lSrcLeft = 0, int32_t lSrcTop = 0, int32_t lSrcWidth = -1,
+                      int32_t lSrcHeight = -1, int32_t eRop = 0xCC0020);
+  void PaintPicture(win::HDC lHDC, int32_t lDestLeft = 0, int32_t lDestTop = 0, int32_t lDestWidth = -1,
+                    int32_t lDestHeight = -1, int32_t lSrcLeft = 0, int32_t lSrcTop = 0, int32_t eRop = 0xCC0020);
+  win::HDC hDC() const { return hDC_; }
+  win::HBITMAP hDib() const { return hDib_; }
+  intptr_t DIBSectionBitsPtr() const { return reinterpret_cast<intptr_t>(bits_); }
+  void RandomiseBits(rt::Boolean bGray = rt::False);
+  void ClearUp();
+  rt::Ref<cDIBSection> Resample(int32_t lNewHeight, int32_t lNewWidth);
+  void blur();
+  void Metalize(rt::Boolean bGray = rt::False);
+  void GrayScale(const rt::Ref<cDIBSection>& cTo = nullptr);
+  void AddNoise(int32_t lPercent, const rt::Variant& bRandom = rt::Variant::Bool(false));
+  rt::Boolean AddImages(int32_t lFromMultiplier, int32_t lFromOffsetR, int32_t lFromOffsetG, int32_t lFromOffsetB,
+                        int32_t lToMultiplier, int32_t lToOffsetR, int32_t lToOffsetG, int32_t lToOffsetB);
+  rt::Variant pbStandardFilter();
+  void Eclairecir(const rt::Variant& lAmount);
+  void Assombrir(int32_t lAmount);
+  rt::Variant Process_Value() const;
+
+  // The bitmap header as it stands (biSizeImage and the requested size included).
+  const win::BITMAPINFOHEADER& Header() const { return bmi_.bmiHeader; }
+
+ private:
+  class ByteView;
+  class Operation;
+
+  rt::Boolean ResampleDIB(cDIBSection& target);
+  // The byte view over the pixel memory; refuses (5) when there is none.
+  ByteView View() const;
+  bool HasPixelMemory() const;
+  void ReleaseAll() noexcept;
+  void RefuseWhileBusy() const;
+
+  int32_t Progress_ = 0;
+  win::HBITMAP hDib_ = 0;
+  win::HGDIOBJ hBmpOld_ = 0;
+  win::HDC hDC_ = 0;
+  void* bits_ = nullptr;
+  win::BITMAPINFO bmi_;
+  int32_t kernel_[3][3] = {};
+  bool busy_ = false;
+};
+
+}  // namespace korva

@@ -1,0 +1,416 @@
+#include "platform/dx/Direct3DDevice7.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/dx/D3DConstants.hpp"
+#include "platform/dx/DXErrors.hpp"
+#include "platform/dx/Direct3D7.hpp"
+#include "platform/dx/DirectDraw7.hpp"
+#include "platform/dx/Platform.hpp"
+#include "platform/dx/PlatformState.hpp"
+
+namespace korva::dx {
+
+namespace {
+
+constexpr int32_t kMaxLightIndex = 0xFFFF;
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+float FloatOf(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+void Push(std::vector<double>& a, const D3DCOLORVALUE& c) { a.insert(a.end(), {c.r, c.g, c.b, c.a}); }
+void Push(std::vector<double>& a, const D3DVECTOR& v) { a.insert(a.end(), {v.x, v.y, v.z}); }
+void Push(std::vector<double>& a, const D3DMATRIX& m) {
+  for (int i = 0; i < 16; ++i) a.push_back((&m.m11)[i]);
+}
+void Push(std::vector<double>& a, const D3DMATERIAL7& m) {
+  Push(a, m.diffuse);
+  Push(a, m.ambient);
+  Push(a, m.specular);
+  Push(a, m.emissive);
+  a.push_back(m.power);
+}
+void Push(std::vector<double>& a, const D3DLIGHT7& l) {
+  a.push_back(l.dltType);
+  Push(a, l.diffuse);
+  Push(a, l.specular);
+  Push(a, l.ambient);
+  Push(a, l.position);
+  Push(a, l.direction);
+  a.insert(a.end(), {l.range, l.falloff, l.attenuation0, l.attenuation1, l.attenuation2, l.theta, l.phi});
+}
+
+D3DLIGHT7 DefaultLight() {
+  D3DLIGHT7 l;
+  l.dltType = D3DLIGHT_DIRECTIONAL;
+  l.diffuse = D3DCOLORVALUE{1, 1, 1, 0};
+  l.direction = D3DVECTOR{0, 0, 1};
+  return l;
+}
+
+}  // namespace
+
+Direct3DDevice7::Direct3DDevice7(int32_t kind, const rt::Ref<DirectDrawSurface7>& target)
+    : kind_(kind), target_(target), state_(raster::DeviceState::Defaults()) {
+  state_.viewport = D3DVIEWPORT7{0, 0, target_->Width(), target_->Height(), 0.0f, 1.0f};
+  // Depth testing starts on exactly when the render target carries a z-buffer.
+  state_.renderStates[D3DRENDERSTATE_ZENABLE] = target_->AttachedZBuffer() ? 1u : 0u;
+}
+
+Direct3DDevice7::~Direct3DDevice7() = default;
+
+void Direct3DDevice7::Record(const char* name, std::initializer_list<double> args) {
+  auto& st = ThePlatformState();
+  if (st.traceEnabled) st.trace.push_back(DeviceCall{name, std::vector<double>(args)});
+}
+
+void Direct3DDevice7::RecordArgs(const char* name, const std::vector<double>& args) {
+  auto& st = ThePlatformState();
+  if (st.traceEnabled) st.trace.push_back(DeviceCall{name, args});
+}
+
+// --- scenes ---
+
+void Direct3DDevice7::BeginScene() {
+  Record("BeginScene", {});
+  if (inScene_) rt::RaisePlatform(D3DERR_SCENE_IN_SCENE);
+  if (target_->Lost()) rt::RaisePlatform(DDERR_SURFACELOST);
+  inScene_ = true;
+}
+
+void Direct3DDevice7::EndScene() {
+  Record("EndScene", {});
+  if (!inScene_) rt::RaisePlatform(D3DERR_SCENE_NOT_IN_SCENE);
+  inScene_ = false;
+}
+
+raster::RenderTarget Direct3DDevice7::Target() const {
+  raster::RenderTarget t;
+  t.color = target_->View();
+  if (auto z = target_->AttachedZBuffer()) t.depth = z->View();
+  return t;
+}
+
+// --- clearing ---
+
+void Direct3DDevice7::Clear(int32_t count, const rt::Array<D3DRECT>& rects, int32_t flags, int32_t color, float z,
+                            int32_t stencil) {
+  if (count == 0) {
+    Clear(0, nullptr, 0, flags, color, z, stencil);
+    return;
+  }
+  auto [p, avail] = Slice(rects, kFromLBound);
+  Clear(count, p, avail, flags, color, z, stencil);
+}
+
+void Direct3DDevice7::Clear(int32_t count, const D3DRECT* rects, int32_t available, int32_t flags, int32_t color,
+                            float z, int32_t stencil) {
+  if (ThePlatformState().traceEnabled) {
+    std::vector<double> a{static_cast<double>(count), static_cast<double>(flags), static_cast<double>(color), z,
+                          static_cast<double>(stencil)};
+    for (int32_t i = 0; rects && i < count && i < available; ++i)
+      a.insert(a.end(), {static_cast<double>(rects[i].x1), static_cast<double>(rects[i].y1),
+                         static_cast<double>(rects[i].x2), static_cast<double>(rects[i].y2)});
+    RecordArgs("Clear", a);
+  }
+  if (count < 0 || count > available || (count > 0 && !rects)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL) || flags == 0)
+    rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  auto zs = target_->AttachedZBuffer();
+  if ((flags & D3DCLEAR_ZBUFFER) && !zs) rt::RaisePlatform(D3DERR_ZBUFFER_NOTPRESENT);
+  if ((flags & D3DCLEAR_STENCIL) && (!zs || zs->Format() != win::PixelFormat::Z24S8))
+    rt::RaisePlatform(D3DERR_STENCILBUFFER_NOTPRESENT);
+  if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (target_->Lost() || (zs && zs->Lost())) rt::RaisePlatform(DDERR_SURFACELOST);
+  D3DRECT whole{state_.viewport.lX, state_.viewport.lY, state_.viewport.lX + state_.viewport.lWidth,
+                state_.viewport.lY + state_.viewport.lHeight};
+  int32_t r = raster_.Clear(Target(), state_.viewport, count > 0 ? count : 1, count > 0 ? rects : &whole,
+                            flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), static_cast<uint32_t>(color), z);
+  if (r != DD_OK) rt::RaisePlatform(r);
+  if (flags & D3DCLEAR_TARGET) target_->Touched();
+}
+
+// --- drawing ---
+
+void Direct3DDevice7::CheckDraw(int32_t type, int32_t fvf, int32_t stride) {
+  if (!inScene_) rt::RaisePlatform(D3DERR_NOTINBEGIN);
+  if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  int32_t size = raster::Rasterizer::VertexSize(static_cast<uint32_t>(fvf));
+  if (size == 0) rt::RaisePlatform(D3DERR_INVALIDVERTEXTYPE);
+  if (stride != size) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (target_->Lost()) rt::RaisePlatform(DDERR_SURFACELOST);
+}
+
+void Direct3DDevice7::BindTextures() {
+  bool keying = state_.renderStates[D3DRENDERSTATE_COLORKEYENABLE] != 0;
+  for (int i = 0; i < raster::kStageCount; ++i) {
+    if (textures_[i]) {
+      textureViews_[i] = textures_[i]->AsTexture();
+      textureViews_[i].colorKeyEnabled = textureViews_[i].colorKeyEnabled && keying;
+      state_.textures[i] = &textureViews_[i];
+    } else {
+      state_.textures[i] = nullptr;
+    }
+  }
+}
+
+void Direct3DDevice7::DrawPrimitive(int32_t type, int32_t fvf, const void* vertices, int32_t available, int32_t count,
+                                    int32_t flags) {
+  DrawPrimitiveRaw(type, fvf, vertices, raster::Rasterizer::VertexSize(static_cast<uint32_t>(fvf)), available, count,
+                   flags);
+}
+
+void Direct3DDevice7::DrawPrimitiveRaw(int32_t type, int32_t fvf, const void* v, int32_t stride, int32_t available,
+                                       int32_t count, int32_t flags) {
+  Record("DrawPrimitive", {static_cast<double>(type), static_cast<double>(fvf), static_cast<double>(count),
+                           static_cast<double>(flags)});
+  CheckDraw(type, fvf, stride);
+  if (count < 0 || count > available || (count > 0 && !v)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (count == 0) return;
+  BindTextures();
+  int32_t r = raster_.DrawPrimitive(state_, Target(), type, static_cast<uint32_t>(fvf), v, count);
+  if (r != DD_OK) rt::RaisePlatform(r);
+  target_->Touched();
+}
+
+void Direct3DDevice7::DrawIndexedPrimitive(int32_t type, int32_t fvf, const void* vertices, int32_t vertexAvailable,
+                                           int32_t vertexCount, const uint16_t* indices, int32_t indexAvailable,
+                                           int32_t indexCount, int32_t flags) {
+  DrawIndexedPrimitiveRaw(type, fvf, vertices, raster::Rasterizer::VertexSize(static_cast<uint32_t>(fvf)),
+                          vertexAvailable, vertexCount, indices, indexAvailable, indexCount, flags);
+}
+
+void Direct3DDevice7::DrawIndexedPrimitiveRaw(int32_t type, int32_t fvf, const void* v, int32_t stride,
+                                              int32_t vAvailable, int32_t vCount, const uint16_t* idx,
+                                              int32_t iAvailable, int32_t iCount, int32_t flags) {
+  Record("DrawIndexedPrimitive", {static_cast<double>(type), static_cast<double>(fvf), static_cast<double>(vCount),
+                                  static_cast<double>(iCount), static_cast<double>(flags)});
+  CheckDraw(type, fvf, stride);
+  if (vCount < 0 || vCount > vAvailable || iCount < 0 || iCount > iAvailable || (vCount > 0 && !v) ||
+      (iCount > 0 && !idx))
+    rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  for (int32_t i = 0; i < iCount; ++i)
+    if (idx[i] >= vCount) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (iCount == 0 || vCount == 0) return;
+  BindTextures();
+  int32_t r = raster_.DrawIndexedPrimitive(state_, Target(), type, static_cast<uint32_t>(fvf), v, vCount, idx, iCount);
+  if (r != DD_OK) rt::RaisePlatform(r);
+  target_->Touched();
+}
+
+int32_t Direct3DDevice7::ComputeSphereVisibility(const D3DVECTOR& center, float radius) {
+  Record("ComputeSphereVisibility", {center.x, center.y, center.z, radius});
+  if (!(radius >= 0.0f)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  return raster_.ComputeSphereVisibility(state_, center, radius);
+}
+
+// --- capabilities ---
+
+void Direct3DDevice7::GetCaps(D3DDEVICEDESC7& desc) {
+  Record("GetCaps", {});
+  const auto& st = ThePlatformState();
+  if (st.faults.deviceCaps) rt::RaisePlatform(st.faults.deviceCaps);
+  desc = st.deviceCaps ? *st.deviceCaps : Platform::DefaultDeviceCaps();
+}
+
+rt::Ref<Direct3DEnumPixelFormats> Direct3DDevice7::GetTextureFormatsEnum() {
+  Record("GetTextureFormatsEnum", {});
+  using win::PixelFormat;
+  std::vector<DDPIXELFORMAT> list;
+  for (PixelFormat f : {PixelFormat::RGB565, PixelFormat::ARGB1555, PixelFormat::ARGB4444, PixelFormat::XRGB8888,
+                        PixelFormat::ARGB8888, PixelFormat::DUDV88})
+    list.push_back(DescribePixelFormat(f));
+  return rt::New<Direct3DEnumPixelFormats>(std::move(list));
+}
+
+std::string Direct3DDevice7::GetDeviceGuid() {
+  Record("GetDeviceGuid", {});
+  return kind_ == 1 ? kHALDeviceName : kRGBDeviceName;
+}
+
+rt::Ref<DirectDrawSurface7> Direct3DDevice7::GetRenderTarget() {
+  Record("GetRenderTarget", {});
+  return target_;
+}
+
+// --- lights ---
+
+raster::Light& Direct3DDevice7::LightSlot(int32_t index) {
+  if (index < 0 || index > kMaxLightIndex) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  size_t i = static_cast<size_t>(index);
+  if (state_.lights.size() <= i) {
+    raster::Light def;
+    def.light = DefaultLight();
+    state_.lights.resize(i + 1, def);
+    lightSet_.resize(i + 1, false);
+  }
+  return state_.lights[i];
+}
+
+void Direct3DDevice7::SetLight(int32_t index, const D3DLIGHT7& light) {
+  if (ThePlatformState().traceEnabled) {
+    std::vector<double> a{static_cast<double>(index)};
+    Push(a, light);
+    RecordArgs("SetLight", a);
+  }
+  if (index < 0 || index > kMaxLightIndex) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (light.dltType < D3DLIGHT_POINT || light.dltType > D3DLIGHT_DIRECTIONAL) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  LightSlot(index).light = light;
+  lightSet_[static_cast<size_t>(index)] = true;
+}
+
+void Direct3DDevice7::GetLight(int32_t index, D3DLIGHT7& light) {
+  Record("GetLight", {static_cast<double>(index)});
+  if (index < 0 || static_cast<size_t>(index) >= state_.lights.size()) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  light = state_.lights[static_cast<size_t>(index)].light;
+}
+
+void Direct3DDevice7::LightEnable(int32_t index, rt::Boolean enable) {
+  Record("LightEnable", {static_cast<double>(index), static_cast<double>(enable)});
+  LightSlot(index).enabled = enable != 0;
+}
+
+rt::Boolean Direct3DDevice7::GetLightEnable(int32_t index) {
+  Record("GetLightEnable", {static_cast<double>(index)});
+  if (index < 0) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (static_cast<size_t>(index) >= state_.lights.size()) return rt::False;
+  return state_.lights[static_cast<size_t>(index)].enabled ? rt::True : rt::False;
+}
+
+// --- material ---
+
+void Direct3DDevice7::SetMaterial(const D3DMATERIAL7& material) {
+  if (ThePlatformState().traceEnabled) {
+    std::vector<double> a;
+    Push(a, material);
+    RecordArgs("SetMaterial", a);
+  }
+  state_.material = material;
+}
+
+void Direct3DDevice7::GetMaterial(D3DMATERIAL7& material) {
+  Record("GetMaterial", {});
+  material = state_.material;
+}
+
+// --- render states ---
+
+void Direct3DDevice7::SetRenderState(int32_t state, int32_t value) {
+  Record("SetRenderState", {static_cast<double>(state), static_cast<double>(value)});
+  if (state >= 0 && state < raster::kRenderStateCount)
+    state_.renderStates[state] = static_cast<uint32_t>(value);
+  else
+    extraRenderStates_[state] = static_cast<uint32_t>(value);
+}
+
+int32_t Direct3DDevice7::GetRenderState(int32_t state) {
+  Record("GetRenderState", {static_cast<double>(state)});
+  if (state >= 0 && state < raster::kRenderStateCount) return static_cast<int32_t>(state_.renderStates[state]);
+  auto it = extraRenderStates_.find(state);
+  return it == extraRenderStates_.end() ? 0 : static_cast<int32_t>(it->second);
+}
+
+void Direct3DDevice7::SetRenderStateSingle(int32_t state, float value) {
+  Record("SetRenderStateSingle", {static_cast<double>(state), value});
+  if (state >= 0 && state < raster::kRenderStateCount)
+    state_.renderStates[state] = Bits(value);
+  else
+    extraRenderStates_[state] = Bits(value);
+}
+
+float Direct3DDevice7::GetRenderStateSingle(int32_t state) {
+  Record("GetRenderStateSingle", {static_cast<double>(state)});
+  if (state >= 0 && state < raster::kRenderStateCount) return FloatOf(state_.renderStates[state]);
+  auto it = extraRenderStates_.find(state);
+  return it == extraRenderStates_.end() ? 0.0f : FloatOf(it->second);
+}
+
+// --- texture stages ---
+
+void Direct3DDevice7::SetTexture(int32_t stage, const rt::Ref<DirectDrawSurface7>& texture) {
+  Record("SetTexture", {static_cast<double>(stage), static_cast<double>(texture ? texture->Serial() : 0)});
+  if (stage < 0 || stage >= raster::kStageCount) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (texture && texture->IsZBuffer()) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
+  textures_[stage] = texture;
+}
+
+rt::Ref<DirectDrawSurface7> Direct3DDevice7::GetTexture(int32_t stage) {
+  Record("GetTexture", {static_cast<double>(stage)});
+  if (stage < 0 || stage >= raster::kStageCount) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  return textures_[stage];
+}
+
+void Direct3DDevice7::SetTextureStageState(int32_t stage, int32_t type, int32_t value) {
+  Record("SetTextureStageState", {static_cast<double>(stage), static_cast<double>(type), static_cast<double>(value)});
+  if (stage >= 0 && stage < raster::kStageCount && type >= 0 && type < raster::kStageStateCount)
+    state_.stageStates[stage][type] = static_cast<uint32_t>(value);
+  else
+    extraStageStates_[{stage, type}] = static_cast<uint32_t>(value);
+}
+
+int32_t Direct3DDevice7::GetTextureStageState(int32_t stage, int32_t type) {
+  Record("GetTextureStageState", {static_cast<double>(stage), static_cast<double>(type)});
+  if (stage >= 0 && stage < raster::kStageCount && type >= 0 && type < raster::kStageStateCount)
+    return static_cast<int32_t>(state_.stageStates[stage][type]);
+  auto it = extraStageStates_.find({stage, type});
+  return it == extraStageStates_.end() ? 0 : static_cast<int32_t>(it->second);
+}
+
+// --- transforms and viewport ---
+
+void Direct3DDevice7::SetTransform(int32_t state, const D3DMATRIX& matrix) {
+  if (ThePlatformState().traceEnabled) {
+    std::vector<double> a{static_cast<double>(state)};
+    Push(a, matrix);
+    RecordArgs("SetTransform", a);
+  }
+  switch (state) {
+    case D3DTRANSFORMSTATE_WORLD: state_.world = matrix; break;
+    case D3DTRANSFORMSTATE_VIEW: state_.view = matrix; break;
+    case D3DTRANSFORMSTATE_PROJECTION: state_.projection = matrix; break;
+    default:
+      if (state < 16 || state > 23) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+      textureTransforms_[state] = matrix;
+  }
+}
+
+void Direct3DDevice7::GetTransform(int32_t state, D3DMATRIX& matrix) {
+  Record("GetTransform", {static_cast<double>(state)});
+  switch (state) {
+    case D3DTRANSFORMSTATE_WORLD: matrix = state_.world; break;
+    case D3DTRANSFORMSTATE_VIEW: matrix = state_.view; break;
+    case D3DTRANSFORMSTATE_PROJECTION: matrix = state_.projection; break;
+    default: {
+      if (state < 16 || state > 23) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+      auto it = textureTransforms_.find(state);
+      matrix = it == textureTransforms_.end() ? D3DMATRIX{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} : it->second;
+    }
+  }
+}
+
+void Direct3DDevice7::SetViewport(const D3DVIEWPORT7& vp) {
+  Record("SetViewport", {static_cast<double>(vp.lX), static_cast<double>(vp.lY), static_cast<double>(vp.lWidth),
+                         static_cast<double>(vp.lHeight), vp.minz, vp.maxz});
+  int64_t right = int64_t(vp.lX) + vp.lWidth, bottom = int64_t(vp.lY) + vp.lHeight;
+  if (vp.lX < 0 || vp.lY < 0 || vp.lWidth <= 0 || vp.lHeight <= 0 || right > target_->Width() ||
+      bottom > target_->Height())
+    rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  if (!(vp.minz >= 0.0f && vp.minz <= vp.maxz && vp.maxz <= 1.0f)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
+  state_.viewport = vp;
+}
+
+void Direct3DDevice7::GetViewport(D3DVIEWPORT7& vp) {
+  Record("GetViewport", {});
+  vp = state_.viewport;
+}
+
+}  // namespace korva::dx

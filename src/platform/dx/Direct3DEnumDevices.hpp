@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/runtime/Object.hpp"
+
+namespace korva::dx {
+
+// Enumeration of the 3D devices (GetDevicesEnum of Direct3D), 1-based: the software device
+// always, then the hardware device when the environment enables it.
+class Direct3DEnumDevices : public rt::Object {
+ public:
+  struct Device {
+    std::string description;
+    std::string name;
+    std::string guid;  // brace form
+  };
+  explicit Direct3DEnumDevices(std::vector<Device> devices) : devices_(std::move(devices)) {}
+
+  int32_t GetCount() const { return static_cast<int32_t>(devices_.size()); }
+  std::string GetDescription(int32_t index) const;
+  std::string GetName(int32_t index) const;
+  std::string GetGuid(int32_t index) const;
+  // The device's capabilities (the same for the hardware and the emulation record).
+  void GetDesc(int32_t index, D3DDEVICEDESC7& hwDesc, D3DDEVICEDESC7& helDesc) const;
+
+ private:
+  const Device& At(int32_t index) const;
+  std::vector<Device> devices_;
+};
+
+}  // namespace korva::dx

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/runtime/Object.hpp"
+#include "platform/win/WinTypes.hpp"
+
+namespace korva::dx {
+
+// Clipper: limits blits to the primary surface to a window's rectangle.
+class DirectDrawClipper : public rt::Object {
+ public:
+  void SetHWnd(win::HWND hwnd) { hwnd_ = hwnd; }
+  win::HWND GetHWnd() const { return hwnd_; }
+
+ private:
+  win::HWND hwnd_ = 0;
+};
+
+}  // namespace korva::dx

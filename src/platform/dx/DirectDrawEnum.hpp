@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Object.hpp"
+
+namespace korva::dx {
+
+// Enumeration of the display drivers (GetDDEnum of the root object). Items are 1-based;
+// an index outside 1..GetCount raises DDERR_INVALIDPARAMS.
+class DirectDrawEnum : public rt::Object {
+ public:
+  struct Driver {
+    std::string description;
+    std::string name;
+    std::string guid;
+  };
+  explicit DirectDrawEnum(std::vector<Driver> drivers) : drivers_(std::move(drivers)) {}
+
+  int32_t GetCount() const { return static_cast<int32_t>(drivers_.size()); }
+  std::string GetDescription(int32_t index) const;
+  std::string GetName(int32_t index) const;
+  std::string GetGuid(int32_t index) const;
+
+ private:
+  const Driver& At(int32_t index) const;
+  std::vector<Driver> drivers_;
+};
+
+}  // namespace korva::dx

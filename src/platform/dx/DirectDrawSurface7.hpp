@@ -1,0 +1,126 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/dx/DDTypes.hpp"
+#include "platform/dx/DirectDrawClipper.hpp"
+#include "platform/dx/raster/Rasterizer.hpp"
+#include "platform/runtime/Boolean.hpp"
+#include "platform/runtime/Object.hpp"
+#include "platform/win/PixelFormat.hpp"
+#include "platform/win/WinTypes.hpp"
+
+namespace korva::dx {
+
+// A DirectDraw surface: pixel memory in one of the formats of win::PixelFormat, zero-filled
+// at creation. The primary surface is the virtual screen: every write to it is shown on
+// win::Desktop's screen picture, and blits into a window's rectangle update that window's
+// picture. Failures raise the platform's code, except Blt, BltFast and BltColorFill, which
+// return presentation failures (lost surface, an injected result) as a nonzero code.
+class DirectDrawSurface7 : public rt::Object {
+ public:
+  // Made by DirectDraw7::CreateSurface; `desc` is the completed description.
+  DirectDrawSurface7(const DDSURFACEDESC2& desc, win::PixelFormat format, int32_t width, int32_t height,
+                     bool primary);
+  ~DirectDrawSurface7() override;
+
+  // --- automation members ---
+  // Attaches a z-buffer of the same size (the 3D device created on this surface uses it).
+  void AddAttachedSurface(const rt::Ref<DirectDrawSurface7>& surface);
+  void DeleteAttachedSurface(const rt::Ref<DirectDrawSurface7>& surface);
+  // Copies src's srcRect onto destRect, stretching (nearest texel). An all-zero rectangle is
+  // the whole surface. The destination is clipped by the clipper (primary: the clipper's
+  // window rectangle and the screen). A missing source or a source rectangle past the source
+  // raises; a lost surface or an injected presentation failure is returned.
+  int32_t Blt(const RECT& destRect, const rt::Ref<DirectDrawSurface7>& src, const RECT& srcRect, int32_t flags);
+  // Fills destRect (all zero: the whole surface) with a raw pixel value of this format.
+  int32_t BltColorFill(const RECT& destRect, int32_t color);
+  // Copies srcRect of src to (x, y) without stretching; DDBLTFAST_SRCCOLORKEY skips keyed texels.
+  int32_t BltFast(int32_t x, int32_t y, const rt::Ref<DirectDrawSurface7>& src, const RECT& srcRect, int32_t trans);
+  // Draws UTF-8 text with the built-in Latin-1 bitmap font, the cell's top-left at (x, y),
+  // in the fore colour (a COLORREF, red in the low byte); clips silently.
+  void DrawText(int32_t x, int32_t y, const std::string& text, rt::Boolean useCurrentPosition);
+  // Presents the back buffer: swaps the contents along the flip chain.
+  void Flip(const rt::Ref<DirectDrawSurface7>& target, int32_t flags);
+  rt::Ref<DirectDrawSurface7> GetAttachedSurface(const DDSCAPS2& caps);
+  rt::Ref<DirectDrawSurface7> GetAttachedSurface(int32_t caps);
+  void GetCaps(DDSCAPS2& caps) const;
+  rt::Ref<DirectDrawClipper> GetClipper() const;
+  void GetColorKey(int32_t flags, DDCOLORKEY& key) const;
+  // A GDI device context over the pixels; writes are converted to this format (alpha bits 0).
+  win::HDC GetDC();
+  rt::Boolean GetFontTransparency() const;
+  int32_t GetForeColor() const;
+  // Raw pixel value at (x, y), surface coordinates inside the locked rectangle.
+  int32_t GetLockedPixel(int32_t x, int32_t y) const;
+  void GetPixelFormat(DDPIXELFORMAT& pf) const;
+  void GetSurfaceDesc(DDSURFACEDESC2& desc) const;
+  // DDERR_SURFACELOST while lost, else 0.
+  int32_t IsLost() const;
+  // Locks r (all zero: the whole surface); desc receives the description with the locked
+  // width and height and the pitch.
+  void Lock(const RECT& r, DDSURFACEDESC2& desc, int32_t flags, int32_t hnd = 0);
+  void ReleaseDC(win::HDC dc);
+  void Restore();
+  void SetClipper(const rt::Ref<DirectDrawClipper>& clipper);
+  void SetColorKey(int32_t flags, const DDCOLORKEY& key);
+  void SetFontBackColor(int32_t color);
+  void SetFontTransparency(rt::Boolean transparent);
+  void SetForeColor(int32_t color);
+  void SetLockedPixel(int32_t x, int32_t y, int32_t value);
+  void Unlock(const RECT& r = RECT{});
+
+  // --- platform side ---
+  win::PixelView View() const;
+  win::PixelFormat Format() const { return format_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  bool IsPrimary() const { return primary_; }
+  bool IsZBuffer() const;
+  const DDSURFACEDESC2& Desc() const { return desc_; }
+  // The z-buffer attached to this surface, Nothing when none is.
+  rt::Ref<DirectDrawSurface7> AttachedZBuffer() const;
+  // The surface as a texture for the pipeline (level 0; the source colour key when set).
+  raster::Texture AsTexture() const;
+  bool HasSourceColorKey() const { return hasSrcKey_; }
+  // Serial number of the surface (traces name surfaces by it; 0 stands for Nothing).
+  int32_t Serial() const { return serial_; }
+  bool Lost() const { return lost_; }
+  void MarkLost(bool lost) { lost_ = lost; }
+  // Called after any write into the pixels: the primary shows them on the screen.
+  void Touched();
+  // Every live surface of the calling thread (for fault injection).
+  static std::vector<DirectDrawSurface7*> LiveSurfaces();
+
+ private:
+  void CheckNotLost() const;
+  RECT Whole() const { return RECT{0, 0, width_, height_}; }
+  void TouchedRect(const RECT& r);
+  void UpdateWindows(const RECT& dest, const DirectDrawSurface7& src, const RECT& srcRect);
+  bool ClipDest(RECT& r) const;
+
+  DDSURFACEDESC2 desc_;
+  win::PixelFormat format_;
+  int32_t width_, height_, pitch_;
+  bool primary_;
+  std::vector<uint8_t> pixels_;
+  std::vector<rt::Ref<DirectDrawSurface7>> attached_;
+  rt::Ref<DirectDrawClipper> clipper_;
+  bool locked_ = false;
+  RECT lockRect_{};
+  win::HDC dc_ = 0;
+  bool lost_ = false;
+  bool hasSrcKey_ = false;
+  DDCOLORKEY srcKey_{};
+  bool hasDestKey_ = false;
+  DDCOLORKEY destKey_{};
+  int32_t foreColor_ = 0;
+  int32_t fontBackColor_ = 0xFFFFFF;
+  bool fontTransparent_ = true;
+  int32_t serial_;
+  int32_t textX_ = 0, textY_ = 0;  // where the next text goes when asked to continue
+};
+
+}  // namespace korva::dx

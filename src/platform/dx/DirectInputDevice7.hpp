@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/dx/DITypes.hpp"
+#include "platform/runtime/Object.hpp"
+#include "platform/win/WinTypes.hpp"
+
+namespace korva::dx {
+
+// The system keyboard or the system mouse of the virtual input (win::Input). A device
+// delivers state only while acquired; mouse motion accumulates from one read to the next.
+class DirectInputDevice7 : public rt::Object {
+ public:
+  enum Kind : int32_t { Keyboard = 1, Mouse = 2 };
+  explicit DirectInputDevice7(Kind kind) : kind_(kind) {}
+
+  // 1 keyboard, 2 mouse; must match the device (else DIERR_INVALIDPARAM).
+  void SetCommonDataFormat(int32_t format);
+  void SetCooperativeLevel(win::HWND hwnd, int32_t flags);
+  // Needs the data format set first.
+  void Acquire();
+  void Unacquire();
+  // Not acquired → DIERR_NOTACQUIRED; input lost (injected) → DIERR_INPUTLOST.
+  void GetDeviceStateKeyboard(DIKEYBOARDSTATE& state);
+  // x, y, z: motion since the previous read of this device (reset by the read); 0x80 per
+  // button held.
+  void GetDeviceStateMouse(DIMOUSESTATE& state);
+
+  Kind DeviceKind() const { return kind_; }
+  bool Acquired() const { return acquired_; }
+
+ private:
+  void CheckReadable(Kind wanted) const;
+
+  Kind kind_;
+  int32_t format_ = 0;
+  int32_t level_ = 0;
+  bool acquired_ = false;
+  int64_t lastX_ = 0, lastY_ = 0, lastZ_ = 0;
+};
+
+}  // namespace korva::dx

@@ -1,0 +1,54 @@
+#include "platform/dx/DirectSound3DListener.hpp"
+
+#include "platform/dx/D3DConstants.hpp"
+#include "platform/dx/DXErrors.hpp"
+#include "platform/runtime/Error.hpp"
+
+namespace korva::dx {
+
+void DirectSound3DListener::CheckApply(int32_t applyFlag) {
+  if (applyFlag != DS3D_IMMEDIATE && applyFlag != DS3D_DEFERRED) rt::RaisePlatform(DSERR_INVALIDPARAM);
+}
+
+void DirectSound3DListener::SetPosition(float x, float y, float z, int32_t applyFlag) {
+  CheckApply(applyFlag);
+  pos_ = D3DVECTOR{x, y, z};
+  if (applyFlag == DS3D_IMMEDIATE) {
+    committedPos_ = pos_;
+    pendingPos_ = false;
+  } else {
+    pendingPos_ = true;
+  }
+}
+
+void DirectSound3DListener::GetPosition(D3DVECTOR& position) const { position = pos_; }
+
+void DirectSound3DListener::SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                           float topZ, int32_t applyFlag) {
+  CheckApply(applyFlag);
+  front_ = D3DVECTOR{frontX, frontY, frontZ};
+  top_ = D3DVECTOR{topX, topY, topZ};
+  if (applyFlag == DS3D_IMMEDIATE) {
+    committedFront_ = front_;
+    committedTop_ = top_;
+    pendingOrient_ = false;
+  } else {
+    pendingOrient_ = true;
+  }
+}
+
+void DirectSound3DListener::GetOrientation(D3DVECTOR& front, D3DVECTOR& top) const {
+  front = front_;
+  top = top_;
+}
+
+void DirectSound3DListener::CommitDeferredSettings() {
+  if (pendingPos_) committedPos_ = pos_;
+  if (pendingOrient_) {
+    committedFront_ = front_;
+    committedTop_ = top_;
+  }
+  pendingPos_ = pendingOrient_ = false;
+}
+
+}  // namespace korva::dx

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/runtime/Object.hpp"
+
+namespace korva::dx {
+
+// The 3D sound listener. Settings given with DS3D_DEFERRED (1) wait for
+// CommitDeferredSettings; DS3D_IMMEDIATE (0) applies at once. The getters answer the last
+// value set, pending or not; the mixer reads the committed ones.
+class DirectSound3DListener : public rt::Object {
+ public:
+  void SetPosition(float x, float y, float z, int32_t applyFlag);
+  void GetPosition(D3DVECTOR& position) const;
+  void SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ,
+                      int32_t applyFlag);
+  void GetOrientation(D3DVECTOR& front, D3DVECTOR& top) const;
+  void CommitDeferredSettings();
+
+  // --- platform side (the mixer) ---
+  const D3DVECTOR& CommittedPosition() const { return committedPos_; }
+  const D3DVECTOR& CommittedFront() const { return committedFront_; }
+  const D3DVECTOR& CommittedTop() const { return committedTop_; }
+  bool HasPendingSettings() const { return pendingPos_ || pendingOrient_; }
+
+ private:
+  static void CheckApply(int32_t applyFlag);
+
+  D3DVECTOR pos_{}, front_{0, 0, 1}, top_{0, 1, 0};
+  D3DVECTOR committedPos_{}, committedFront_{0, 0, 1}, committedTop_{0, 1, 0};
+  bool pendingPos_ = false, pendingOrient_ = false;
+};
+
+}  // namespace korva::dx

@@ -1,0 +1,141 @@
+#pragma once
+// The platform environment as hosts and tests configure it: the virtual desktop and its
+// windows, the 3D devices offered, the keyboard, mouse and cursor, the clocks, the recorded
+// message boxes, the device trace, presented pictures and fault injection. Everything is
+// per host thread and headless: nothing here reaches the machine's display, input or clock.
+//
+//   using korva::dx::Platform;
+//   Platform::Reset();
+//   auto hwnd = Platform::CreateWindow(0, 0, 640, 480);
+//   Platform::EnableHardwareDevice(true);
+//   Platform::PressKey(DIK_ESCAPE);             // DirectInput code; the virtual key follows
+//   Platform::MoveMouse(5, -3);
+//   Platform::AdvanceTime(16);                  // tick and timer
+//   Platform::EnableTrace(true);                // every 3D device call is recorded
+//   ... drive the engine ...
+//   Platform::WriteWindowPNG(hwnd, "frame.png");
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/dx/DDTypes.hpp"
+#include "platform/dx/DeviceCall.hpp"
+#include "platform/runtime/Environment.hpp"
+#include "platform/win/Desktop.hpp"
+#include "platform/win/WinTypes.hpp"
+
+namespace korva::dx {
+
+class DirectDrawSurface7;
+
+// A presented picture: 0xAARRGGBB, top-down, `width` pixels per row.
+struct Picture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> argb;
+  int64_t presentCount = 0;  // frames presented into it so far
+
+  uint32_t At(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < width && y < height ? argb[static_cast<size_t>(y) * width + x] : 0;
+  }
+};
+
+// Failures the platform produces on request. 0 / false means "behave normally"; a nonzero
+// code is what the call fails with (raised, or returned for Blt / BltColorFill / BltFast).
+struct FaultPlan {
+  int32_t directDrawCreate = 0;
+  int32_t directInputCreate = 0;
+  int32_t setDisplayMode = 0;
+  int32_t createSurface = 0;
+  int32_t createSurfaceFromFile = 0;
+  int32_t createDeviceHAL = 0;      // CreateDevice of the hardware device
+  int32_t createDeviceRGB = 0;      // CreateDevice of the software device
+  int32_t presentBlt = 0;           // Blt onto a primary surface returns this
+  int32_t flip = 0;                 // Flip raises this
+  int32_t lock = 0;                 // Lock raises this
+  int32_t getDC = 0;                // GetDC raises this
+  int32_t deviceCaps = 0;           // 3D device GetCaps raises this
+  int32_t ddCaps = 0;               // DirectDraw GetCaps raises this
+  int32_t inputCreateDevice = 0;    // DirectInput CreateDevice raises this
+  int32_t inputAcquire = 0;         // Acquire raises this
+  bool inputNotAcquired = false;    // device reads fail with DIERR_NOTACQUIRED
+  bool inputLost = false;           // device reads fail with DIERR_INPUTLOST
+};
+
+struct Platform {
+  // Back to the defaults: desktop 1024x768x32 with the default modes, no windows, no
+  // hardware device, input released, cursor (0, 0), clocks 0, no message boxes, trace off
+  // and empty, no faults, default capabilities.
+  static void Reset();
+
+  // --- desktop and windows ---
+  static win::HWND CreateWindow(int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight,
+                                const std::string& title = {});
+  static void DestroyWindow(win::HWND hwnd);
+  static void MoveWindow(win::HWND hwnd, int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight);
+  // The desktop's own mode (what RestoreDisplayMode returns to); also the current mode.
+  static void SetDesktopMode(int32_t width, int32_t height, int32_t bpp);
+  static void SetBitDepth(int32_t bpp);
+  // The modes SetDisplayMode accepts and GetDisplayModesEnum lists, in that order.
+  static void SetDisplayModes(const std::vector<win::DisplayMode>& modes);
+  static std::vector<win::DisplayMode> DisplayModes();
+  static win::DisplayMode CurrentMode();
+  static win::Desktop& Desktop();
+
+  // --- 3D devices ---
+  static void EnableHardwareDevice(bool enabled);
+  static bool HardwareDeviceEnabled();
+
+  // --- input (all virtual) ---
+  static void PressKey(int32_t dik);     // DirectInput key code
+  static void ReleaseKey(int32_t dik);
+  static void PressVirtualKey(int32_t vk);
+  static void ReleaseVirtualKey(int32_t vk);
+  static void ReleaseAllKeys();
+  static void MoveMouse(int32_t dx, int32_t dy, int32_t dz = 0);
+  static void SetMouseButton(int32_t button, bool down);  // 0 left, 1 right, 2 middle, 3 fourth
+  static void SetCursorPos(int32_t x, int32_t y);
+  static win::POINTAPI CursorPos();
+
+  // --- clocks (the run time's environment) ---
+  static void SetTick(int32_t ms);
+  static void SetTimer(float secondsSinceMidnight);
+  static void AdvanceTime(int32_t ms);
+  static void ScriptTicks(std::vector<int32_t> values);
+
+  // --- presented pictures ---
+  static Picture WindowPicture(win::HWND hwnd);
+  static Picture ScreenPicture();
+  static bool WriteWindowPNG(win::HWND hwnd, const std::string& path);
+  static bool WriteScreenPNG(const std::string& path);
+  // The pixels of any surface as 0xAARRGGBB (formats without alpha read opaque).
+  static Picture SurfacePicture(const DirectDrawSurface7& surface);
+  static bool WriteSurfacePNG(const DirectDrawSurface7& surface, const std::string& path);
+
+  // --- message boxes ---
+  static const std::vector<rt::MessageBoxRecord>& MessageBoxes();
+  static void ClearMessageBoxes();
+
+  // --- device trace ---
+  static void EnableTrace(bool enabled);
+  static bool TraceEnabled();
+  static const std::vector<DeviceCall>& Trace();
+  // The recorded calls with one of the given names, in order (e.g. {"SetRenderState"}).
+  static std::vector<DeviceCall> TraceOf(const std::vector<std::string>& names);
+  static void ClearTrace();
+
+  // --- capabilities ---
+  static void SetDDCaps(const DDCAPS& hardware);
+  static DDCAPS DefaultDDCaps();
+  static void SetFreeVideoMemory(int32_t bytes);  // GetCaps' free memory and GetFreeMem
+  static void SetDeviceCaps(const D3DDEVICEDESC7& caps);
+  static D3DDEVICEDESC7 DefaultDeviceCaps();
+
+  // --- fault injection ---
+  static FaultPlan& Faults();
+  // Every live surface becomes lost (Restore mends each).
+  static void LoseSurfaces();
+};
+
+}  // namespace korva::dx

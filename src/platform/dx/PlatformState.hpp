@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/dx/DDTypes.hpp"
+#include "platform/dx/DeviceCall.hpp"
+#include "platform/dx/Platform.hpp"
+
+namespace korva::dx {
+
+// What the DirectX stand-in keeps per host thread (configured through Platform).
+struct PlatformState {
+  bool hardwareDevice = false;
+  bool traceEnabled = false;
+  std::vector<DeviceCall> trace;
+  std::optional<DDCAPS> ddCaps;
+  std::optional<int32_t> freeVideoMemory;
+  std::optional<D3DDEVICEDESC7> deviceCaps;
+  FaultPlan faults;
+};
+
+PlatformState& ThePlatformState();
+
+}  // namespace korva::dx

@@ -1,0 +1,283 @@
+#pragma once
+// Internal structures shared by the stages of the software pipeline: vertex processing,
+// clipping and set-up, and the per-block pixel stage.
+#include <cstdint>
+#include <cstring>
+
+#include "platform/dx/raster/Rasterizer.hpp"
+#include "platform/dx/raster/RasterConstants.hpp"
+
+namespace korva::dx::raster::detail {
+
+// SIMD types through the compiler's vector extensions: four lanes with the baseline ISA.
+typedef float vf __attribute__((vector_size(16), may_alias));
+typedef int32_t vi __attribute__((vector_size(16), may_alias));
+typedef uint32_t vu __attribute__((vector_size(16), may_alias));
+inline constexpr int kLanes = 4;
+
+inline vf Splat(float f) { return vf{f, f, f, f}; }
+inline vi SplatI(int32_t v) { return vi{v, v, v, v}; }
+inline vu SplatU(uint32_t v) { return vu{v, v, v, v}; }
+inline vf Load(const float* p) { return *reinterpret_cast<const vf*>(p); }
+inline void Store(float* p, vf v) { *reinterpret_cast<vf*>(p) = v; }
+inline vu LoadU(const uint32_t* p) { return *reinterpret_cast<const vu*>(p); }
+inline void StoreU(uint32_t* p, vu v) { *reinterpret_cast<vu*>(p) = v; }
+inline vi LoadI(const int32_t* p) { return *reinterpret_cast<const vi*>(p); }
+inline void StoreI(int32_t* p, vi v) { *reinterpret_cast<vi*>(p) = v; }
+inline vf Min(vf a, vf b) { return a < b ? a : b; }
+inline vf Max(vf a, vf b) { return a > b ? a : b; }
+// Clamp to [0, 1]; NaN becomes 0.
+inline vf Sat(vf a) {
+  a = a > Splat(0.0f) ? a : Splat(0.0f);
+  return a < Splat(1.0f) ? a : Splat(1.0f);
+}
+inline float SatF(float a) { return a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f; }
+inline vf ToF(vi v) { return __builtin_convertvector(v, vf); }
+inline vf ToF(vu v) { return __builtin_convertvector(__builtin_convertvector(v, vi), vf); }
+// Float to int for values already clamped into the int range.
+inline vi ToI(vf v) { return __builtin_convertvector(v, vi); }
+// Floor for values in [-2^30, 2^30] (NaN-free input).
+inline vi FloorI(vf v) {
+  vi t = ToI(v);
+  return t - (ToF(t) > v ? SplatI(1) : SplatI(0));
+}
+inline vf ClampRange(vf v, float lo, float hi) {
+  v = v > Splat(lo) ? v : Splat(lo);
+  return v < Splat(hi) ? v : Splat(hi);
+}
+
+inline uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+inline float BitsFloat(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+// Vertex attributes after processing, colours in [0, 1].
+enum AttrSlot { kDR, kDG, kDB, kDA, kSR, kSG, kSB, kFog, kU0, kV0, kU1, kV1, kAttrCount };
+
+// Clip codes.
+enum : uint32_t {
+  kClipLeft = 1, kClipRight = 2, kClipTop = 4, kClipBottom = 8, kClipNear = 16, kClipFar = 32,  // view volume
+  kGuardLeft = 64, kGuardRight = 128, kGuardTop = 256, kGuardBottom = 512, kClipW = 1024,
+  kMustClip = kClipNear | kClipFar | kGuardLeft | kGuardRight | kGuardTop | kGuardBottom | kClipW,
+};
+
+struct ClipVert {
+  float x, y, z, w;
+  float a[kAttrCount];
+  uint32_t clip;
+};
+
+inline constexpr int kMaxPlanes = 2 + kAttrCount;  // z, q, then the attributes of the draw
+inline constexpr int kSubBits = 8;
+inline constexpr float kSubScale = 256.0f;
+
+// A primitive ready to rasterise. Planes give value = p[0] + p[1]*(x - ox) + p[2]*(y - oy) at pixel (x, y);
+// plane 0 is depth, plane 1 is 1/w, the others are attribute/w.
+struct Prim {
+  uint8_t kind;  // 0 triangle, 1 line, 2 point
+  int32_t minX, minY, maxX, maxY;  // inclusive pixel box inside the scissor
+  // Triangle edges: pixel (x, y) is covered when ea*x + eb*y + ec >= 0 for all three.
+  int32_t ea[3], eb[3];
+  int64_t ec[3];
+  // Line: screen start and end.
+  float lx0, ly0, lx1, ly1;
+  float ox, oy;
+  float pl[kMaxPlanes][3];
+};
+
+inline constexpr int kBatch = 64;
+inline constexpr int kMaxStages = kStageCount;
+
+struct Batch {
+  int n;
+  alignas(16) int32_t x[kBatch];
+  alignas(16) int32_t y[kBatch];
+  alignas(16) float dx[kBatch];
+  alignas(16) float dy[kBatch];
+  alignas(16) uint32_t zq[kBatch];
+  alignas(16) float w[kBatch];
+  alignas(16) float attr[kAttrCount][kBatch];
+  alignas(16) float tex[2][4][kBatch];  // this stage's texel and the previous stage's (premodulate)
+  alignas(16) float cur[4][kBatch];
+  alignas(16) float arg[3][4][kBatch];
+  alignas(16) float res[4][kBatch];
+  alignas(16) float u[kBatch];
+  alignas(16) float v[kBatch];
+  alignas(16) float du[kBatch];  // bump offsets for the next stage
+  alignas(16) float dv[kBatch];
+  alignas(16) float lum[kBatch];
+  alignas(16) float keep[kBatch];  // colour-key coverage
+};
+
+struct DrawCtx;
+using DepthFn = int (*)(const DrawCtx&, const Prim&, Batch&, bool writeNow);
+using WriteFn = void (*)(const DrawCtx&, Batch&);
+
+struct SamplerCtx {
+  const Texture* tex = nullptr;
+  int levels = 0;
+  int addrU = taddress::WRAP, addrV = taddress::WRAP;
+  int mag = tfilter::POINT, min = tfilter::POINT, mip = tfilter::MIP_NONE;
+  float lodBias = 0;
+  int maxMip = 0;
+  float border[4] = {0, 0, 0, 0};  // r g b a
+  bool colorKey = false;
+};
+
+struct StageCtx {
+  int colorOp = top::DISABLE, alphaOp = top::DISABLE;
+  uint32_t carg1 = 0, carg2 = 0, aarg1 = 0, aarg2 = 0;
+  bool sample = false;  // a texture is bound and read
+  bool usesTexture = false;
+  int uPlane = -1;      // plane of u/w (v/w follows), -1 when the set is absent
+  SamplerCtx s;
+  float bump[4] = {0, 0, 0, 0};
+  float lscale = 0, loffset = 0;
+};
+
+enum class TargetKind : uint8_t { RGB565, ARGB1555, ARGB4444, X8888, A8888 };
+enum class DepthKind : uint8_t { None, Z16, Z24S8, Z32 };
+
+struct DrawCtx {
+  win::PixelView color, depth;
+  TargetKind target = TargetKind::X8888;
+  DepthKind depthKind = DepthKind::None;
+  int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;  // scissor, exclusive end
+  int cull = cull::CCW, fill = fill::SOLID;
+  bool flat = false, lastPixel = true;
+  bool zTest = false, zWrite = false;
+  int zFunc = cmp::LESSEQUAL;
+  // Planes of the draw: attribute slot read for each plane after z and q.
+  int nPlanes = 2;
+  int planeSrc[kMaxPlanes] = {};
+  int pDiffuse = -1, pSpecular = -1, pFog = -1;  // first plane of each group, -1 when absent
+  int nStages = 0;
+  StageCtx st[kMaxStages];
+  bool passDiffuse = true;  // the stages reduce to current = diffuse
+  float tfactor[4] = {1, 1, 1, 1};
+  bool specular = false;
+  int fogKind = 0;  // 0 none, 1 vertex factor, 2 table
+  int fogTable = fog::NONE;
+  float fogStart = 0, fogEnd = 1, fogDensity = 1;
+  float fogColor[3] = {0, 0, 0};
+  bool alphaTest = false;
+  int alphaFunc = cmp::ALWAYS;
+  float alphaRef = 0;  // 0..255
+  bool blend = false;
+  int srcBlend = blend::ONE, dstBlend = blend::ZERO;
+  bool keyKill = false;  // colour-keyed texels discard pixels
+  bool lateZ = false;    // a later test may discard: write depth after it
+  DepthFn depthFn = nullptr;
+  WriteFn writeFn = nullptr;
+};
+
+// Pixel stage entry points (Shade.cpp).
+void ChooseFunctions(DrawCtx& c);
+void ShadeBatch(const DrawCtx& c, const Prim& p, Batch& b);
+// Rasterises one primitive inside the pixel rectangle [x0, x1) x [y0, y1).
+void RasterPrim(const DrawCtx& c, const Prim& p, int x0, int y0, int x1, int y1, Batch& b);
+
+}  // namespace korva::dx::raster::detail
+
+namespace korva::dx::raster::detail {
+
+// Depth value as stored in the buffer (24-bit depth sits above the stencil byte).
+inline uint32_t QuantizeDepth(DepthKind k, float z) {
+  z = SatF(z);
+  switch (k) {
+    case DepthKind::Z16: return static_cast<uint32_t>(z * 65535.0f + 0.5f);
+    case DepthKind::Z24S8: return static_cast<uint32_t>(static_cast<double>(z) * 16777215.0 + 0.5);
+    case DepthKind::Z32: return static_cast<uint32_t>(static_cast<double>(z) * 4294967295.0 + 0.5);
+    default: return 0;
+  }
+}
+
+inline DepthKind DepthKindOf(win::PixelFormat f) {
+  switch (f) {
+    case win::PixelFormat::Z16: return DepthKind::Z16;
+    case win::PixelFormat::Z24S8: return DepthKind::Z24S8;
+    case win::PixelFormat::Z32: return DepthKind::Z32;
+    default: return DepthKind::None;
+  }
+}
+
+}  // namespace korva::dx::raster::detail
+
+namespace korva::dx::raster::detail {
+
+// A light ready for per-vertex evaluation in camera space.
+struct LightV {
+  int type;
+  float pos[3], dir[3];  // dir: unit vector towards the light for directional lights, spot axis otherwise
+  float diffuse[3], specular[3], ambient[3];
+  float range, att0, att1, att2, cosTheta, cosPhi, falloff;
+};
+
+struct VertexCtx {
+  // Layout of the input record.
+  int stride = 0;
+  bool rhw = false;
+  int normalOff = -1, diffuseOff = -1, specularOff = -1;
+  int texCount = 0, texOff[2] = {-1, -1};
+  // Transforms (row vectors).
+  float wvp[16], wv[16], nrm[9];
+  // Viewport mapping and guard band of clip space.
+  float guardX = 1, guardY = 1;
+  // Lighting.
+  bool lighting = false, specular = false, localViewer = true, normalize = false;
+  int srcDiffuse = 0, srcAmbient = 0, srcSpecular = 0, srcEmissive = 0;  // 0 material, 1 vertex diffuse, 2 vertex specular
+  float matDiffuse[4], matAmbient[4], matSpecular[4], matEmissive[4], power = 0;
+  float ambient[3];
+  const LightV* lights = nullptr;
+  int lightCount = 0;
+  // Vertex fog.
+  int fogMode = fog::NONE;  // NONE when the vertex stage computes no fog factor
+  bool rangeFog = false, tlFog = false;
+  float fogStart = 0, fogEnd = 1, fogDensity = 1;
+};
+
+void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out);
+
+// Projection of clip space to the screen; for pre-transformed vertices the scale is 1 and the offset 0.
+struct ScreenMap {
+  float sx = 1, ox = 0, sy = 1, oy = 0, sz = 1, oz = 0;
+  bool flipY = false;  // the mapping flips y (orientation of the screen against clip space)
+  float guardX = 1, guardY = 1;
+  bool clipDepth = true;  // near and far planes (not for pre-transformed vertices)
+};
+
+// Turns assembled primitives into rasterisable records (clipping, culling, projection, planes).
+// Each call writes at most kSetupOut records to out and returns their count.
+inline constexpr int kSetupOut = 16;
+class Setup {
+ public:
+  Setup(const DrawCtx& c, const ScreenMap& m) : c_(c), m_(m) {}
+  int Triangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat, Prim* out) const;
+  int Line(const ClipVert& a, const ClipVert& b, const ClipVert& flat, Prim* out) const;
+  int Point(const ClipVert& a, Prim* out) const;
+
+ private:
+  struct SV {
+    float x, y, z, q;
+    int32_t X, Y;
+    const ClipVert* v;
+  };
+  bool Project(const ClipVert& v, SV& s) const;
+  bool TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert& flat, bool cw, Prim& p) const;
+  bool LineSetup(const SV& a, const SV& b, const ClipVert& flat, Prim& p) const;
+  bool PointSetup(const SV& a, Prim& p) const;
+  int ClipPolygon(ClipVert* buf0, ClipVert* buf1, int n, uint32_t planes, ClipVert** result) const;
+  bool ClipLine(ClipVert& a, ClipVert& b, uint32_t planes) const;
+  float Dist(const ClipVert& v, uint32_t plane) const;
+
+  const DrawCtx& c_;
+  const ScreenMap& m_;
+};
+
+}  // namespace korva::dx::raster::detail

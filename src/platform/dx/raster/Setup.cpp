@@ -1,0 +1,266 @@
+// Primitive set-up: culling from the clip-space orientation, homogeneous clipping (near, far, a
+// guard band for x and y), projection to the viewport, fixed-point edge functions with the
+// top-left fill rule, and the attribute planes the pixel stage interpolates.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/dx/raster/Pipeline.hpp"
+
+namespace korva::dx::raster::detail {
+
+namespace {
+
+constexpr uint32_t kViewBits = kClipLeft | kClipRight | kClipTop | kClipBottom | kClipNear | kClipFar | kClipW;
+constexpr float kMaxScreen = 65536.0f;  // beyond this the fixed-point set-up would overflow
+
+void Lerp(const ClipVert& a, const ClipVert& b, float t, ClipVert& o) {
+  o.x = a.x + (b.x - a.x) * t;
+  o.y = a.y + (b.y - a.y) * t;
+  o.z = a.z + (b.z - a.z) * t;
+  o.w = a.w + (b.w - a.w) * t;
+  for (int k = 0; k < kAttrCount; ++k) o.a[k] = a.a[k] + (b.a[k] - a.a[k]) * t;
+  o.clip = 0;
+}
+
+void Plane(float f0, float f1, float f2, float x10, float y10, float x20, float y20, float inv, float* pl) {
+  const float d1 = f1 - f0, d2 = f2 - f0;
+  pl[0] = f0;
+  pl[1] = (d1 * y20 - d2 * y10) * inv;
+  pl[2] = (d2 * x10 - d1 * x20) * inv;
+}
+
+inline bool IsColorSlot(int s) { return s >= kDR && s <= kSB; }
+
+}  // namespace
+
+float Setup::Dist(const ClipVert& v, uint32_t plane) const {
+  switch (plane) {
+    case kClipNear: return v.z;
+    case kClipFar: return v.w - v.z;
+    case kGuardLeft: return v.x + m_.guardX * v.w;
+    case kGuardRight: return m_.guardX * v.w - v.x;
+    case kGuardTop: return m_.guardY * v.w - v.y;
+    case kGuardBottom: return v.y + m_.guardY * v.w;
+    default: return v.w - 1e-6f;  // kClipW
+  }
+}
+
+int Setup::ClipPolygon(ClipVert* in, ClipVert* other, int n, uint32_t planes, ClipVert** result) const {
+  static constexpr uint32_t kOrder[] = {kClipW, kClipNear, kClipFar, kGuardLeft, kGuardRight, kGuardTop, kGuardBottom};
+  ClipVert* src = in;
+  ClipVert* dst = other;
+  for (uint32_t plane : kOrder) {
+    if (!(planes & plane)) continue;
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const ClipVert& a = src[i];
+      const ClipVert& b = src[(i + 1) % n];
+      float da = Dist(a, plane), db = Dist(b, plane);
+      bool ina = da >= 0, inb = db >= 0;
+      if (ina) dst[m++] = a;
+      if (ina != inb) {
+        // Interpolate from the inside vertex so shared edges clip to the same point.
+        if (ina)
+          Lerp(a, b, da / (da - db), dst[m++]);
+        else
+          Lerp(b, a, db / (db - da), dst[m++]);
+      }
+    }
+    n = m;
+    std::swap(src, dst);
+    if (n < 3) return 0;
+  }
+  *result = src;
+  return n;
+}
+
+bool Setup::ClipLine(ClipVert& a, ClipVert& b, uint32_t planes) const {
+  static constexpr uint32_t kOrder[] = {kClipW, kClipNear, kClipFar, kGuardLeft, kGuardRight, kGuardTop, kGuardBottom};
+  for (uint32_t plane : kOrder) {
+    if (!(planes & plane)) continue;
+    float da = Dist(a, plane), db = Dist(b, plane);
+    if (da < 0 && db < 0) return false;
+    if (da < 0) {
+      ClipVert t;
+      Lerp(b, a, db / (db - da), t);
+      a = t;
+    } else if (db < 0) {
+      ClipVert t;
+      Lerp(a, b, da / (da - db), t);
+      b = t;
+    }
+  }
+  return true;
+}
+
+bool Setup::Project(const ClipVert& v, SV& s) const {
+  const float iw = 1.0f / v.w;
+  s.x = v.x * iw * m_.sx + m_.ox;
+  s.y = v.y * iw * m_.sy + m_.oy;
+  s.z = v.z * iw * m_.sz + m_.oz;
+  s.q = iw;
+  s.v = &v;
+  if (!(std::fabs(s.x) < kMaxScreen && std::fabs(s.y) < kMaxScreen && std::isfinite(s.z) && std::isfinite(s.q)))
+    return false;
+  s.X = static_cast<int32_t>(std::lrint(s.x * kSubScale));
+  s.Y = static_cast<int32_t>(std::lrint(s.y * kSubScale));
+  return true;
+}
+
+bool Setup::TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert& flat, bool cw, Prim& p) const {
+  const int64_t area = int64_t(b.X - a.X) * (c.Y - a.Y) - int64_t(c.X - a.X) * (b.Y - a.Y);
+  if (area == 0 || (area > 0) != cw) return false;
+  const SV* v[3] = {&a, &b, &c};
+  if (area < 0) std::swap(v[1], v[2]);
+  int32_t minX = std::min({v[0]->X, v[1]->X, v[2]->X}), maxX = std::max({v[0]->X, v[1]->X, v[2]->X});
+  int32_t minY = std::min({v[0]->Y, v[1]->Y, v[2]->Y}), maxY = std::max({v[0]->Y, v[1]->Y, v[2]->Y});
+  p.minX = std::max((minX + 255) >> kSubBits, c_.sx0);
+  p.minY = std::max((minY + 255) >> kSubBits, c_.sy0);
+  p.maxX = std::min(maxX >> kSubBits, c_.sx1 - 1);
+  p.maxY = std::min(maxY >> kSubBits, c_.sy1 - 1);
+  if (p.minX > p.maxX || p.minY > p.maxY) return false;
+  p.kind = 0;
+  for (int k = 0; k < 3; ++k) {
+    const SV& s = *v[k];
+    const SV& e = *v[(k + 1) % 3];
+    const int64_t A = int64_t(s.Y) - e.Y, B = int64_t(e.X) - s.X;
+    int64_t C = -(A * s.X + B * s.Y);
+    const bool topLeft = A > 0 || (A == 0 && B > 0);
+    if (!topLeft) C -= 1;
+    // Pixel centres sit on whole pixels: E(256x, 256y) >= 0  <=>  A x + B y + floor(C / 256) >= 0.
+    p.ea[k] = static_cast<int32_t>(A);
+    p.eb[k] = static_cast<int32_t>(B);
+    p.ec[k] = C >> kSubBits;
+  }
+  const float x0 = static_cast<float>(v[0]->X) / kSubScale, y0 = static_cast<float>(v[0]->Y) / kSubScale;
+  const float x10 = static_cast<float>(v[1]->X - v[0]->X) / kSubScale, y10 = static_cast<float>(v[1]->Y - v[0]->Y) / kSubScale;
+  const float x20 = static_cast<float>(v[2]->X - v[0]->X) / kSubScale, y20 = static_cast<float>(v[2]->Y - v[0]->Y) / kSubScale;
+  const float inv = static_cast<float>(65536.0 / static_cast<double>(std::llabs(area)));
+  p.ox = x0;
+  p.oy = y0;
+  Plane(v[0]->z, v[1]->z, v[2]->z, x10, y10, x20, y20, inv, p.pl[0]);
+  Plane(v[0]->q, v[1]->q, v[2]->q, x10, y10, x20, y20, inv, p.pl[1]);
+  for (int k = 2; k < c_.nPlanes; ++k) {
+    const int slot = c_.planeSrc[k];
+    if (c_.flat && IsColorSlot(slot)) {
+      const float f = flat.a[slot];
+      for (int j = 0; j < 3; ++j) p.pl[k][j] = p.pl[1][j] * f;
+      continue;
+    }
+    Plane(v[0]->v->a[slot] * v[0]->q, v[1]->v->a[slot] * v[1]->q, v[2]->v->a[slot] * v[2]->q, x10, y10, x20, y20,
+          inv, p.pl[k]);
+  }
+  return true;
+}
+
+bool Setup::LineSetup(const SV& a, const SV& b, const ClipVert& flat, Prim& p) const {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float len2 = dx * dx + dy * dy;
+  if (!(len2 > 1e-12f)) return false;
+  p.kind = 1;
+  p.lx0 = a.x, p.ly0 = a.y, p.lx1 = b.x, p.ly1 = b.y;
+  const float ax = std::floor(a.x + 0.5f), bx = std::floor(b.x + 0.5f);
+  const float ay = std::floor(a.y + 0.5f), by = std::floor(b.y + 0.5f);
+  p.minX = std::max(static_cast<int>(std::min(ax, bx)), c_.sx0);
+  p.maxX = std::min(static_cast<int>(std::max(ax, bx)), c_.sx1 - 1);
+  p.minY = std::max(static_cast<int>(std::min(ay, by)), c_.sy0);
+  p.maxY = std::min(static_cast<int>(std::max(ay, by)), c_.sy1 - 1);
+  if (p.minX > p.maxX || p.minY > p.maxY) return false;
+  p.ox = a.x, p.oy = a.y;
+  const float gx = dx / len2, gy = dy / len2;
+  auto plane = [&](float f0, float f1, float* pl) {
+    pl[0] = f0;
+    pl[1] = (f1 - f0) * gx;
+    pl[2] = (f1 - f0) * gy;
+  };
+  plane(a.z, b.z, p.pl[0]);
+  plane(a.q, b.q, p.pl[1]);
+  for (int k = 2; k < c_.nPlanes; ++k) {
+    const int slot = c_.planeSrc[k];
+    if (c_.flat && IsColorSlot(slot)) {
+      for (int j = 0; j < 3; ++j) p.pl[k][j] = p.pl[1][j] * flat.a[slot];
+      continue;
+    }
+    plane(a.v->a[slot] * a.q, b.v->a[slot] * b.q, p.pl[k]);
+  }
+  return true;
+}
+
+bool Setup::PointSetup(const SV& a, Prim& p) const {
+  const float fx = std::floor(a.x + 0.5f), fy = std::floor(a.y + 0.5f);
+  const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+  if (x < c_.sx0 || x >= c_.sx1 || y < c_.sy0 || y >= c_.sy1) return false;
+  p.kind = 2;
+  p.minX = p.maxX = x;
+  p.minY = p.maxY = y;
+  p.ox = fx, p.oy = fy;
+  auto plane = [](float f, float* pl) { pl[0] = f, pl[1] = 0, pl[2] = 0; };
+  plane(a.z, p.pl[0]);
+  plane(a.q, p.pl[1]);
+  for (int k = 2; k < c_.nPlanes; ++k) plane(a.v->a[c_.planeSrc[k]] * a.q, p.pl[k]);
+  return true;
+}
+
+int Setup::Point(const ClipVert& a, Prim* out) const {
+  if (a.clip & kViewBits) return 0;
+  SV s;
+  if (!Project(a, s)) return 0;
+  return PointSetup(s, out[0]) ? 1 : 0;
+}
+
+int Setup::Line(const ClipVert& a0, const ClipVert& b0, const ClipVert& flat, Prim* out) const {
+  if (a0.clip & b0.clip & kViewBits) return 0;
+  ClipVert a = a0, b = b0;
+  const uint32_t planes = (a0.clip | b0.clip) & kMustClip;
+  if (planes && !ClipLine(a, b, planes)) return 0;
+  SV sa, sb;
+  if (!Project(a, sa) || !Project(b, sb)) return 0;
+  return LineSetup(sa, sb, flat, out[0]) ? 1 : 0;
+}
+
+int Setup::Triangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat, Prim* out) const {
+  if (a.clip & b.clip & cc.clip & kViewBits) return 0;
+  // Orientation on screen from the clip-space determinant: it keeps its sign through clipping.
+  const double det = double(a.x) * (double(b.y) * cc.w - double(cc.y) * b.w) -
+                     double(a.y) * (double(b.x) * cc.w - double(cc.x) * b.w) +
+                     double(a.w) * (double(b.x) * cc.y - double(cc.x) * b.y);
+  if (!(det != 0.0)) return 0;
+  const bool cw = m_.flipY ? det < 0 : det > 0;
+  if ((c_.cull == cull::CCW && !cw) || (c_.cull == cull::CW && cw)) return 0;
+
+  if (c_.fill == fill::POINT) {
+    int n = 0;
+    n += Point(a, out + n);
+    n += Point(b, out + n);
+    n += Point(cc, out + n);
+    return n;
+  }
+  const uint32_t planes = (a.clip | b.clip | cc.clip) & kMustClip;
+  const ClipVert* poly[16];
+  int count = 3;
+  ClipVert buf0[16], buf1[16];
+  if (!planes) {
+    poly[0] = &a, poly[1] = &b, poly[2] = &cc;
+  } else {
+    buf0[0] = a, buf0[1] = b, buf0[2] = cc;
+    ClipVert* res = nullptr;
+    count = ClipPolygon(buf0, buf1, 3, planes, &res);
+    if (count < 3) return 0;
+    for (int i = 0; i < count; ++i) poly[i] = &res[i];
+  }
+  if (c_.fill == fill::WIREFRAME) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) n += Line(*poly[i], *poly[(i + 1) % count], flat, out + n);
+    return n;
+  }
+  SV s[16];
+  for (int i = 0; i < count; ++i)
+    if (!Project(*poly[i], s[i])) return 0;
+  int n = 0;
+  for (int i = 1; i + 1 < count; ++i)
+    if (TriangleSetup(s[0], s[i], s[i + 1], flat, cw, out[n])) ++n;
+  return n;
+}
+
+}  // namespace korva::dx::raster::detail

@@ -1,0 +1,37 @@
+#include "platform/win/DecodedImage.hpp"
+
+#include <new>
+
+#include "platform/runtime/Error.hpp"
+
+namespace korva::win {
+
+DecodeLimits& TheDecodeLimits() {
+  thread_local DecodeLimits l;
+  return l;
+}
+
+void CheckDecodeSize(int64_t width, int64_t height, const char* format) {
+  if (width <= 0 || height <= 0) InvalidPicture(format, "picture size is not positive");
+  const DecodeLimits& l = TheDecodeLimits();
+  if (width > l.maxSide || height > l.maxSide || width * height > l.maxPixels)
+    rt::Raise(rt::errOutOfMemory, std::string("Out of memory (") + format + " picture of " + std::to_string(width) +
+                                      " x " + std::to_string(height) + " pixels is too large)");
+}
+
+void AllocateDecoded(DecodedImage& img, int32_t width, int32_t height) {
+  CheckDecodeSize(width, height, "picture");
+  try {
+    img.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+  } catch (const std::bad_alloc&) {
+    rt::Raise(rt::errOutOfMemory);
+  }
+  img.width = width;
+  img.height = height;
+}
+
+void InvalidPicture(const char* format, const std::string& reason) {
+  rt::Raise(rt::errInvalidPicture, std::string("Invalid picture (") + format + ": " + reason + ")");
+}
+
+}  // namespace korva::win

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include "DxFixture.hpp"
+
+namespace korva::dx::testing {
+namespace {
+
+using win::PixelFormat;
+
+class DeviceTest : public DxTest {
+ protected:
+  void SetUp() override {
+    DxTest::SetUp();
+    d3d = dd->GetDirect3D();
+    target = Plain(64, 48, PixelFormat::XRGB8888, 0x2040);
+    z = ZBuffer(64, 48);
+    target->AddAttachedSurface(z);
+  }
+  rt::Ref<Direct3DDevice7> Software() { return d3d->CreateDevice(kRGBDeviceName, target); }
+
+  rt::Ref<Direct3D7> d3d;
+  rt::Ref<DirectDrawSurface7> target, z;
+};
+
+TEST_F(DeviceTest, EnumerationListsTheSoftwareDeviceAndTheHardwareOneWhenEnabled) {
+  auto e = d3d->GetDevicesEnum();
+  ASSERT_EQ(e->GetCount(), 1);
+  std::string rgb = e->GetGuid(1);
+  EXPECT_EQ(rgb.front(), '{');
+  EXPECT_EQ(rgb.back(), '}');
+  EXPECT_NE(rgb, kRGBDeviceName);
+  Platform::EnableHardwareDevice(true);
+  e = d3d->GetDevicesEnum();
+  ASSERT_EQ(e->GetCount(), 2);
+  EXPECT_EQ(e->GetGuid(1), rgb);
+  EXPECT_NE(e->GetGuid(2), rgb);
+  EXPECT_NE(e->GetDescription(1), e->GetDescription(2));
+  EXPECT_EQ(FailureOf([&] { e->GetGuid(3); }), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(DeviceTest, CreateDeviceAcceptsNamesAndGuidsAndReportsTheKindByName) {
+  struct Case {
+    const char* guid;
+    bool hardwareEnabled;
+    int32_t failure;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {kRGBDeviceName, false, 0, kRGBDeviceName},
+      {kRGBDeviceGuid, false, 0, kRGBDeviceName},
+      {kHALDeviceName, false, D3DERR_INVALID_DEVICE, nullptr},
+      {kHALDeviceGuid, false, D3DERR_INVALID_DEVICE, nullptr},
+      {kHALDeviceName, true, 0, kHALDeviceName},
+      {kHALDeviceGuid, true, 0, kHALDeviceName},
+      {"", true, D3DERR_INVALID_DEVICE, nullptr},
+      {"iid_idirect3drgbdevice", false, D3DERR_INVALID_DEVICE, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.guid);
+    Platform::EnableHardwareDevice(c.hardwareEnabled);
+    rt::Ref<Direct3DDevice7> dev;
+    EXPECT_EQ(FailureOf([&] { dev = d3d->CreateDevice(c.guid, target); }), c.failure);
+    if (c.kind) {
+      ASSERT_TRUE(dev);
+      EXPECT_EQ(dev->GetDeviceGuid(), c.kind);
+      EXPECT_EQ(dev->GetRenderTarget(), target);
+    }
+  }
+  Platform::Faults().createDeviceRGB = D3DERR_INITFAILED;
+  EXPECT_EQ(FailureOf([&] { Software(); }), D3DERR_INITFAILED);
+  Platform::Faults().createDeviceRGB = 0;
+  EXPECT_EQ(FailureOf([&] { d3d->CreateDevice(kRGBDeviceName, nullptr); }), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(FailureOf([&] { d3d->CreateDevice(kRGBDeviceName, z); }), DDERR_INVALIDPIXELFORMAT);
+}
+
+TEST_F(DeviceTest, ZBufferFormatsAnswerForTheHardwareNameEvenWithoutHardware) {
+  auto f = d3d->GetEnumZBufferFormats(kHALDeviceName);
+  ASSERT_EQ(f->GetCount(), 3);
+  DDPIXELFORMAT pf;
+  f->GetItem(1, pf);
+  EXPECT_EQ(pf.lFlags, DDPF_ZBUFFER);
+  EXPECT_EQ(pf.lZBufferBitDepth, 16);
+  f->GetItem(2, pf);
+  EXPECT_EQ(pf.lFlags, DDPF_ZBUFFER);
+  EXPECT_EQ(pf.lZBufferBitDepth, 32);
+  f->GetItem(3, pf);
+  EXPECT_EQ(pf.lFlags, DDPF_ZBUFFER | DDPF_STENCILBUFFER);
+  EXPECT_EQ(d3d->GetEnumZBufferFormats(kRGBDeviceGuid)->GetCount(), 3);
+  EXPECT_EQ(FailureOf([&] { d3d->GetEnumZBufferFormats(""); }), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(DeviceTest, StatesStartAtThePlatformDefaultsAndReadBackAsSet) {
+  auto dev = Software();
+  EXPECT_EQ(dev->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE), 1);
+  EXPECT_EQ(dev->GetRenderState(D3DRENDERSTATE_SRCBLEND), 2);
+  EXPECT_EQ(dev->GetRenderState(D3DRENDERSTATE_DESTBLEND), 1);
+  EXPECT_EQ(dev->GetRenderState(D3DRENDERSTATE_CULLMODE), 3);
+  EXPECT_EQ(dev->GetRenderState(D3DRENDERSTATE_ZENABLE), 1);
+  D3DVIEWPORT7 vp;
+  dev->GetViewport(vp);
+  EXPECT_EQ(vp.lWidth, 64);
+  EXPECT_EQ(vp.lHeight, 48);
+  EXPECT_EQ(vp.maxz, 1.0f);
+  EXPECT_EQ(d3d->CreateDevice(kRGBDeviceName, Plain(8, 8, PixelFormat::RGB565))->GetRenderState(7), 0);
+
+  // Values are stored as given, any state number.
+  for (auto [state, value] : {std::pair{27, -1}, {27, 1}, {139, 0x19020202}, {1000, 7}, {-5, 3}, {22, 0}}) {
+    dev->SetRenderState(state, value);
+    EXPECT_EQ(dev->GetRenderState(state), value) << state;
+  }
+  dev->SetRenderStateSingle(D3DRENDERSTATE_FOGDENSITY, 0.001f);
+  EXPECT_EQ(dev->GetRenderStateSingle(D3DRENDERSTATE_FOGDENSITY), 0.001f);
+  dev->SetRenderStateSingle(D3DRENDERSTATE_FOGEND, 3000.0f);
+  EXPECT_EQ(dev->GetRenderStateSingle(D3DRENDERSTATE_FOGEND), 3000.0f);
+  for (auto [stage, type, value] : {std::tuple{0, 1, 4}, {1, 7, -1}, {7, 17, 2}, {9, 3, 5}}) {
+    dev->SetTextureStageState(stage, type, value);
+    EXPECT_EQ(dev->GetTextureStageState(stage, type), value);
+  }
+  EXPECT_EQ(dev->GetTextureStageState(0, D3DTSS_COLOROP), 4);
+
+  D3DMATRIX m = Identity(), got;
+  m.m41 = 5;
+  m.m43 = -2;
+  dev->SetTransform(D3DTRANSFORMSTATE_VIEW, m);
+  dev->GetTransform(D3DTRANSFORMSTATE_VIEW, got);
+  EXPECT_EQ(got.m41, 5);
+  EXPECT_EQ(got.m43, -2);
+  dev->GetTransform(D3DTRANSFORMSTATE_WORLD, got);
+  EXPECT_EQ(got.m11, 1);
+  EXPECT_EQ(FailureOf([&] { dev->SetTransform(4, m); }), DDERR_INVALIDPARAMS);
+
+  D3DMATERIAL7 mat, back;
+  mat.diffuse = {1, 0.5f, 0.25f, 0};
+  mat.power = 3;
+  dev->SetMaterial(mat);
+  dev->GetMaterial(back);
+  EXPECT_EQ(back.diffuse.g, 0.5f);
+  EXPECT_EQ(back.power, 3);
+
+  auto tex = Plain(4, 4, PixelFormat::RGB565, DDSCAPS_TEXTURE);
+  dev->SetTexture(1, tex);
+  EXPECT_EQ(dev->GetTexture(1), tex);
+  dev->SetTexture(1, nullptr);
+  EXPECT_FALSE(dev->GetTexture(1));
+  EXPECT_EQ(FailureOf([&] { dev->SetTexture(8, tex); }), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(DeviceTest, LightsCheckTypeAndIndexAndNeverSetLightsEnableAsDefaultWhite) {
+  auto dev = Software();
+  D3DLIGHT7 bad;
+  for (int32_t type : {0, 4, -1}) {
+    bad.dltType = type;
+    EXPECT_EQ(FailureOf([&] { dev->SetLight(0, bad); }), DDERR_INVALIDPARAMS) << type;
+  }
+  D3DLIGHT7 dir;
+  dir.dltType = D3DLIGHT_DIRECTIONAL;
+  dir.direction = {0, -1, 0};
+  D3DLIGHT7 point;
+  point.dltType = D3DLIGHT_POINT;
+  point.range = 50;
+  point.attenuation0 = point.attenuation1 = 1;
+  D3DLIGHT7 spot;
+  spot.dltType = D3DLIGHT_SPOT;
+  spot.falloff = 1;
+  for (const auto& l : {dir, point, spot}) EXPECT_EQ(FailureOf([&] { dev->SetLight(3, l); }), 0);
+  D3DLIGHT7 got;
+  dev->GetLight(3, got);
+  EXPECT_EQ(got.dltType, D3DLIGHT_SPOT);
+  EXPECT_EQ(FailureOf([&] { dev->SetLight(-1, dir); }), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(FailureOf([&] { dev->LightEnable(-1, rt::True); }), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(FailureOf([&] { dev->GetLight(40, got); }), DDERR_INVALIDPARAMS);
+
+  dev->LightEnable(40, rt::True);
+  EXPECT_EQ(dev->GetLightEnable(40), rt::True);
+  dev->GetLight(40, got);
+  EXPECT_EQ(got.dltType, D3DLIGHT_DIRECTIONAL);
+  EXPECT_EQ(got.diffuse.r, 1);
+  EXPECT_EQ(got.diffuse.b, 1);
+  EXPECT_EQ(got.direction.z, 1);
+  EXPECT_EQ(dev->GetLightEnable(39), rt::False);
+  EXPECT_TRUE(dev->State().lights[40].enabled);
+  EXPECT_FALSE(dev->State().lights[3].enabled);
+}
+
+TEST_F(DeviceTest, ViewportMustLieInsideTheTarget) {
+  auto dev = Software();
+  EXPECT_EQ(FailureOf([&] { dev->SetViewport({0, 0, 64, 48, 0, 1}); }), 0);
+  EXPECT_EQ(FailureOf([&] { dev->SetViewport({8, 8, 56, 40, 0.25f, 0.5f}); }), 0);
+  for (D3DVIEWPORT7 vp : {D3DVIEWPORT7{0, 0, 65, 48, 0, 1}, D3DVIEWPORT7{-1, 0, 10, 10, 0, 1},
+                          D3DVIEWPORT7{0, 0, 0, 10, 0, 1}, D3DVIEWPORT7{0, 0, 10, 10, 0.5f, 0.25f},
+                          D3DVIEWPORT7{0, 0, 10, 10, 0, 2}})
+    EXPECT_EQ(FailureOf([&] { dev->SetViewport(vp); }), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(DeviceTest, CapsDescribeThePipelineAndCanBeInjected) {
+  auto dev = Software();
+  D3DDEVICEDESC7 c;
+  dev->GetCaps(c);
+  EXPECT_NE(c.dpcTriCaps.lAlphaCmpCaps & D3DPCMPCAPS_GREATEREQUAL, 0);
+  for (int32_t f : {D3DPBLENDCAPS_ONE, D3DPBLENDCAPS_SRCCOLOR, D3DPBLENDCAPS_INVSRCCOLOR, D3DPBLENDCAPS_SRCALPHA,
+                    D3DPBLENDCAPS_INVSRCALPHA}) {
+    EXPECT_NE(c.dpcTriCaps.lSrcBlendCaps & f, 0);
+    EXPECT_NE(c.dpcTriCaps.lDestBlendCaps & f, 0);
+  }
+  EXPECT_NE(c.lTextureOpCaps & D3DTEXOPCAPS_MODULATE, 0);
+  EXPECT_EQ(c.nMaxTextureBlendStages, raster::kStageCount);
+  EXPECT_EQ(c.nMaxSimultaneousTextures, raster::kStageCount);
+
+  D3DDEVICEDESC7 one;
+  one.nMaxTextureBlendStages = 1;
+  Platform::SetDeviceCaps(one);
+  dev->GetCaps(c);
+  EXPECT_EQ(c.nMaxTextureBlendStages, 1);
+  EXPECT_EQ(c.dpcTriCaps.lSrcBlendCaps, 0);
+}
+
+TEST_F(DeviceTest, TextureFormatsComeInTheDecidedOrder) {
+  auto f = Software()->GetTextureFormatsEnum();
+  ASSERT_EQ(f->GetCount(), 6);
+  struct Want {
+    int32_t flags, bits;
+    uint32_t r, g, b, a;
+  };
+  const Want want[] = {
+      {0x40, 16, 0xF800, 0x07E0, 0x001F, 0},         {0x41, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
+      {0x41, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},    {0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0},
+      {0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x80000, 16, 0x00FF, 0xFF00, 0, 0},
+  };
+  for (int i = 0; i < 6; ++i) {
+    DDPIXELFORMAT pf;
+    f->GetItem(i + 1, pf);
+    EXPECT_EQ(pf.lFlags, want[i].flags) << i;
+    EXPECT_EQ(pf.lFourCC, 0);
+    EXPECT_EQ(pf.lRGBBitCount, want[i].bits);
+    EXPECT_EQ(static_cast<uint32_t>(pf.lRBitMask), want[i].r);
+    EXPECT_EQ(static_cast<uint32_t>(pf.lGBitMask), want[i].g);
+    EXPECT_EQ(static_cast<uint32_t>(pf.lBBitMask), want[i].b);
+    EXPECT_EQ(static_cast<uint32_t>(pf.lRGBAlphaBitMask), want[i].a);
+  }
+}
+
+TEST_F(DeviceTest, TraceRecordsEveryCallInOrderWithItsArguments) {
+  auto dev = Software();
+  dev->SetRenderState(99, 1);  // not recorded: the trace is off
+  Platform::EnableTrace(true);
+  auto tex = Plain(4, 4, PixelFormat::RGB565, DDSCAPS_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, 2);
+  dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, -1);
+  dev->SetRenderStateSingle(D3DRENDERSTATE_FOGSTART, 2.5f);
+  dev->SetTexture(0, tex);
+  dev->SetTexture(1, nullptr);
+  D3DMATRIX m = Identity();
+  m.m42 = 9;
+  dev->SetTransform(D3DTRANSFORMSTATE_WORLD, m);
+  dev->GetRenderState(D3DRENDERSTATE_CULLMODE);
+  dev->LightEnable(2, rt::False);
+  EXPECT_EQ(FailureOf([&] { dev->SetLight(0, D3DLIGHT7{}); }), DDERR_INVALIDPARAMS);  // failed calls too
+
+  const auto& t = Platform::Trace();
+  ASSERT_EQ(t.size(), 9u);
+  EXPECT_EQ(t[0], (DeviceCall{"SetTextureStageState", {0, 2, 2}}));
+  EXPECT_EQ(t[1], (DeviceCall{"SetRenderState", {27, -1}}));
+  EXPECT_EQ(t[2], (DeviceCall{"SetRenderStateSingle", {36, 2.5}}));
+  EXPECT_EQ(t[3], (DeviceCall{"SetTexture", {0, static_cast<double>(tex->Serial())}}));
+  EXPECT_EQ(t[4], (DeviceCall{"SetTexture", {1, 0}}));
+  EXPECT_EQ(t[5].name, "SetTransform");
+  ASSERT_EQ(t[5].args.size(), 17u);
+  EXPECT_EQ(t[5].args[0], 1);
+  EXPECT_EQ(t[5].args[14], 9);  // m42
+  EXPECT_EQ(t[6], (DeviceCall{"GetRenderState", {22}}));
+  EXPECT_EQ(t[7], (DeviceCall{"LightEnable", {2, 0}}));
+  EXPECT_EQ(t[8].name, "SetLight");
+  EXPECT_EQ(t[8].args.size(), 27u);
+  EXPECT_EQ(t[1].ToString(), "SetRenderState(27, -1)");
+  EXPECT_EQ(t[2].ToString(), "SetRenderStateSingle(36, 2.5)");
+  EXPECT_EQ(Platform::TraceOf({"SetTexture"}).size(), 2u);
+  Platform::ClearTrace();
+  EXPECT_TRUE(Platform::Trace().empty());
+}
+
+TEST_F(DeviceTest, DrawsNeedAScenePlausibleCountsAndValidIndices) {
+  auto dev = Software();
+  rt::Array<D3DTLVERTEX> v(0, 2);
+  rt::Array<int16_t> idx(0, 2);
+  idx(1) = 1;
+  idx(2) = 2;
+  EXPECT_EQ(FailureOf([&] { dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0); }), D3DERR_NOTINBEGIN);
+  dev->BeginScene();
+  EXPECT_EQ(FailureOf([&] { dev->BeginScene(); }), D3DERR_SCENE_IN_SCENE);
+  struct Case {
+    const char* what;
+    int32_t type, fvf, count;
+    int32_t failure;
+  };
+  const Case cases[] = {
+      {"whole array", D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, 3, 0},
+      {"zero count", D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, 0, 0},
+      {"count past the array", D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, 4, DDERR_INVALIDPARAMS},
+      {"negative count", D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, -1, DDERR_INVALIDPARAMS},
+      {"unknown primitive", 7, D3DFVF_TLVERTEX, 3, DDERR_INVALIDPARAMS},
+      {"unsupported vertex format", D3DPT_TRIANGLELIST, 0x3, 3, D3DERR_INVALIDVERTEXTYPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FailureOf([&] { dev->DrawPrimitive(c.type, c.fvf, v, c.count, 0); }), c.failure);
+  }
+  EXPECT_EQ(FailureOf([&] { dev->DrawIndexedPrimitive(4, D3DFVF_TLVERTEX, v, 3, idx, 3, 0); }), 0);
+  EXPECT_EQ(FailureOf([&] { dev->DrawIndexedPrimitive(4, D3DFVF_TLVERTEX, v, 2, idx, 3, 0); }), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(FailureOf([&] { dev->DrawIndexedPrimitive(4, D3DFVF_TLVERTEX, v, 3, idx, 4, 0); }), DDERR_INVALIDPARAMS);
+  rt::Array<D3DTLVERTEX> none;
+  EXPECT_EQ(FailureOf([&] { dev->DrawPrimitive(4, D3DFVF_TLVERTEX, none, 0, 0); }), rt::errSubscript);
+  dev->EndScene();
+  EXPECT_EQ(FailureOf([&] { dev->EndScene(); }), D3DERR_SCENE_NOT_IN_SCENE);
+}
+
+TEST_F(DeviceTest, ClearAndDrawReachTheRenderTargetAndItsZBuffer) {
+  auto dev = Software();
+  rt::Array<D3DRECT> rects(0, 0);
+  rects(0) = D3DRECT{0, 0, 64, 48};
+  dev->Clear(1, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, static_cast<int32_t>(0xFF102030u), 1.0f, 0);
+  EXPECT_EQ(Pixel(target, 10, 10) & 0xFFFFFF, 0x102030u);
+  EXPECT_EQ(Pixel(z, 10, 10), 0xFFFFu);
+  EXPECT_EQ(FailureOf([&] { dev->Clear(2, rects, 1, 0, 1.0f, 0); }), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(FailureOf([&] { d3d->CreateDevice(kRGBDeviceName, Plain(8, 8, PixelFormat::RGB565))->Clear(0, rects, 2, 0, 1, 0); }),
+            D3DERR_ZBUFFER_NOTPRESENT);
+
+  // An unlit, untextured transformed triangle over the middle of the target.
+  rt::Array<D3DTLVERTEX> tri(0, 2);
+  tri(0) = D3DTLVERTEX{8, 4, 0.5f, 0.5f, static_cast<int32_t>(0xFFFF0000u), 0, 0, 0};
+  tri(1) = D3DTLVERTEX{56, 4, 0.5f, 0.5f, static_cast<int32_t>(0xFFFF0000u), 0, 0, 0};
+  tri(2) = D3DTLVERTEX{32, 44, 0.5f, 0.5f, static_cast<int32_t>(0xFFFF0000u), 0, 0, 0};
+  dev->SetRenderState(D3DRENDERSTATE_CULLMODE, 1);
+  dev->BeginScene();
+  dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tri, 3, D3DDP_WAIT);
+  dev->EndScene();
+  EXPECT_EQ(Pixel(target, 32, 20) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(Pixel(target, 2, 40) & 0xFFFFFF, 0x102030u);
+  EXPECT_LT(Pixel(z, 32, 20), 0xFFFFu);
+  Platform::WriteSurfacePNG(*target, OutputPath("device_triangle.png"));
+}
+
+}  // namespace
+}  // namespace korva::dx::testing
