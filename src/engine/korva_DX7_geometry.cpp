@@ -29,17 +29,10 @@ const rt::Variant& One() {
   return one;
 }
 
-// A vector from three doubles stored as floats without a range check (an infinity when out of range).
-D3DVECTOR MakeVec(double a, double b, double c) {
-  return D3DVECTOR{static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
-}
-
-D3DVECTOR AddChecked(const D3DVECTOR& a, const D3DVECTOR& b) {
-  D3DVECTOR r;
-  r.x = rt::StoreSingle(static_cast<double>(a.x) + b.x);
-  r.y = rt::StoreSingle(static_cast<double>(a.y) + b.y);
-  r.z = rt::StoreSingle(static_cast<double>(a.z) + b.z);
-  return r;
+// Half of each extent, as 32-bit floats.
+D3DVECTOR HalfExtents(const D3DVECTOR& size) {
+  auto half = [](float v) { return static_cast<float>(static_cast<double>(v) / 2); };
+  return D3DVECTOR{half(size.x), half(size.y), half(size.z)};
 }
 
 // Checks that first..first+count-1 lies inside the array before a strip is drawn, so that a
@@ -135,7 +128,7 @@ void XPlane(const dx::DirectX7& root, rt::Array<D3DLVERTEX>& v, int32_t base, co
 // ---- construction pieces ----
 
 // Texture coordinate source of a face vertex.
-enum Tc : uint8_t { kZero, kTileX, kTileY, kOneC };
+enum Tc : uint8_t { k0, kTX, kTY, k1 };  // 0, TileX, TileY, 1
 
 struct FaceVertex {
   uint8_t hx, hy, hz;  // 0: minimum corner, 1: maximum corner
@@ -151,13 +144,13 @@ enum FaceId { kEast, kWest, kNorth, kSouth, kFloor, kCeiling, kNorthOuter };
 
 // Walls, floor and ceiling face into the box; the north outer face faces out of it.
 constexpr Face kFaces[] = {
-    {-1, 0, 0, {{1, 1, 0, kTileX, kZero}, {1, 0, 0, kTileX, kTileY}, {1, 1, 1, kZero, kZero}, {1, 0, 1, kZero, kTileY}}},
-    {1, 0, 0, {{0, 1, 0, kZero, kZero}, {0, 1, 1, kTileX, kZero}, {0, 0, 0, kZero, kTileY}, {0, 0, 1, kTileX, kTileY}}},
-    {0, 0, -1, {{0, 1, 1, kZero, kZero}, {1, 1, 1, kTileX, kZero}, {0, 0, 1, kZero, kTileY}, {1, 0, 1, kTileX, kTileY}}},
-    {0, 0, 1, {{0, 1, 0, kTileX, kZero}, {0, 0, 0, kTileX, kTileY}, {1, 1, 0, kZero, kZero}, {1, 0, 0, kZero, kTileY}}},
-    {0, 1, 0, {{0, 0, 1, kTileX, kTileY}, {1, 0, 1, kTileX, kZero}, {0, 0, 0, kZero, kTileY}, {1, 0, 0, kZero, kZero}}},
-    {0, -1, 0, {{0, 1, 1, kZero, kZero}, {0, 1, 0, kTileX, kZero}, {1, 1, 1, kZero, kTileY}, {1, 1, 0, kTileX, kTileY}}},
-    {0, 0, 1, {{0, 1, 1, kOneC, kZero}, {0, 0, 1, kOneC, kOneC}, {1, 1, 1, kZero, kZero}, {1, 0, 1, kZero, kOneC}}},
+    {-1, 0, 0, {{1, 1, 0, kTX, k0}, {1, 0, 0, kTX, kTY}, {1, 1, 1, k0, k0}, {1, 0, 1, k0, kTY}}},  // east
+    {1, 0, 0, {{0, 1, 0, k0, k0}, {0, 1, 1, kTX, k0}, {0, 0, 0, k0, kTY}, {0, 0, 1, kTX, kTY}}},  // west
+    {0, 0, -1, {{0, 1, 1, k0, k0}, {1, 1, 1, kTX, k0}, {0, 0, 1, k0, kTY}, {1, 0, 1, kTX, kTY}}},  // north
+    {0, 0, 1, {{0, 1, 0, kTX, k0}, {0, 0, 0, kTX, kTY}, {1, 1, 0, k0, k0}, {1, 0, 0, k0, kTY}}},  // south
+    {0, 1, 0, {{0, 0, 1, kTX, kTY}, {1, 0, 1, kTX, k0}, {0, 0, 0, k0, kTY}, {1, 0, 0, k0, k0}}},  // floor
+    {0, -1, 0, {{0, 1, 1, k0, k0}, {0, 1, 0, kTX, k0}, {1, 1, 1, k0, kTY}, {1, 1, 0, kTX, kTY}}},  // ceiling
+    {0, 0, 1, {{0, 1, 1, k1, k0}, {0, 0, 1, k1, k1}, {1, 1, 1, k0, k0}, {1, 0, 1, k0, k1}}},  // north outer
 };
 
 struct PieceLayout {
@@ -184,9 +177,9 @@ PieceLayout LayoutOf(int32_t type) {
 
 float TexCoord(Tc t, const rt::Variant& tileX, const rt::Variant& tileY) {
   switch (t) {
-    case kTileX: return tileX.ToSingle();
-    case kTileY: return tileY.ToSingle();
-    case kOneC: return 1.0f;
+    case kTX: return tileX.ToSingle();
+    case kTY: return tileY.ToSingle();
+    case k1: return 1.0f;
     default: return 0.0f;
   }
 }
@@ -217,6 +210,13 @@ int32_t Bound32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
+// Size arithmetic that cannot wrap: beyond 64 bits is beyond the 32-bit bounds anyway.
+int64_t Mul(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_mul_overflow(a, b, &r)) rt::Raise(rt::errOverflow);
+  return r;
+}
+
 }  // namespace
 
 // ============================== lit plane and solid cube ==============================
@@ -236,7 +236,7 @@ void korva_DX7::Make_PlaneSURF(rt::Array<D3DLVERTEX>& VER, const D3DVECTOR& Vec_
 
 void korva_DX7::MakeAux_SolidCUBE(rt::Array<D3DLVERTEX>& VER, const D3DVECTOR& Vec_From, const D3DVECTOR& VEC_SIZE,
                                   int32_t R, int32_t G, int32_t B, int32_t Xtile, int32_t Ytile) {
-  const D3DVECTOR to = AddChecked(Vec_From, VEC_SIZE);
+  const D3DVECTOR to = VAdd(Vec_From, VEC_SIZE);
   VER.ReDimPreserve(0, 47);
   const Shades s = MakeShades(R, G, B);
   const float U = static_cast<float>(Xtile), V = static_cast<float>(Ytile);
@@ -254,15 +254,13 @@ void korva_DX7::MakeAux_SolidCUBE(rt::Array<D3DLVERTEX>& VER, const D3DVECTOR& V
 
 void korva_DX7::CreateCube(rt::Array<D3DVERTEX>& Vertices, float Size) {
   const double h = static_cast<double>(Size) / 2;
-  BoxTable::Fill(*DX_7(), Vertices, MakeVec(-h, -h, -h), MakeVec(h, h, h), One(), One());
+  BoxTable::Fill(*DX_7(), Vertices, korva_MakeVector(-h, -h, -h), korva_MakeVector(h, h, h), One(), One());
 }
 
 void korva_DX7::CreateCubeEX(rt::Array<D3DVERTEX>& Vertices, const D3DVECTOR& Vsize, const rt::Variant& TileX,
                              const rt::Variant& TileY) {
-  const float hx = static_cast<float>(static_cast<double>(Vsize.x) / 2);
-  const float hy = static_cast<float>(static_cast<double>(Vsize.y) / 2);
-  const float hz = static_cast<float>(static_cast<double>(Vsize.z) / 2);
-  BoxTable::Fill(*DX_7(), Vertices, D3DVECTOR{-hx, -hy, -hz}, D3DVECTOR{hx, hy, hz}, TileX, TileY);
+  const D3DVECTOR hi = HalfExtents(Vsize);
+  BoxTable::Fill(*DX_7(), Vertices, Vector(-hi.x, -hi.y, -hi.z), Vector(hi.x, hi.y, hi.z), TileX, TileY);
 }
 
 // ============================== construction pieces ==============================
@@ -270,7 +268,7 @@ void korva_DX7::CreateCubeEX(rt::Array<D3DVERTEX>& Vertices, const D3DVECTOR& Vs
 void korva_DX7::Create_CONSTUCTION(rt::Array<D3DVERTEX>& Vertices, const D3DVECTOR& vPOS, const D3DVECTOR& Vsize,
                                    D3DRMBOX& RETBOX, KORVA_CONSTRUCTION_CONST ORIENTATION, const rt::Variant& TileX,
                                    const rt::Variant& TileY) {
-  const D3DVECTOR hi = AddChecked(vPOS, Vsize);
+  const D3DVECTOR hi = VAdd(vPOS, Vsize);
   RETBOX = GetBOX(vPOS, hi);
   const PieceLayout layout = LayoutOf(ORIENTATION);
   if (layout.faceCount == 0) return;
@@ -364,9 +362,8 @@ void korva_DX7::Render_CONSTRUCTION(const rt::Array<D3DVERTEX>& VERTIK, KORVA_CO
 
 void korva_DX7::Create_PlaneSurf(rt::Array<D3DVERTEX>& Vertices, const D3DVECTOR& Vsize, const rt::Variant& TileX,
                                  const rt::Variant& TileY) {
-  const float hx = static_cast<float>(static_cast<double>(Vsize.x) / 2);
-  const float hy = static_cast<float>(static_cast<double>(Vsize.y) / 2);
-  const float hz = static_cast<float>(static_cast<double>(Vsize.z) / 2);
+  const D3DVECTOR h = HalfExtents(Vsize);
+  const float hx = h.x, hy = h.y, hz = h.z;
   Vertices.ReDimPreserve(0, 3);
   const dx::DirectX7& root = *DX_7();
   root.CreateD3DVertex(-hx, hy, hz, 0, 1, 0, 0, 0, Vertices(0));
@@ -378,9 +375,8 @@ void korva_DX7::Create_PlaneSurf(rt::Array<D3DVERTEX>& Vertices, const D3DVECTOR
 
 void korva_DX7::Create_Roof_Surf(rt::Array<D3DVERTEX>& Vertices, const D3DVECTOR& Vsize, const rt::Variant& TileX,
                                  const rt::Variant& TileY) {
-  const float hx = static_cast<float>(static_cast<double>(Vsize.x) / 2);
-  const float hy = static_cast<float>(static_cast<double>(Vsize.y) / 2);
-  const float hz = static_cast<float>(static_cast<double>(Vsize.z) / 2);
+  const D3DVECTOR h = HalfExtents(Vsize);
+  const float hx = h.x, hy = h.y, hz = h.z;
   Vertices.ReDimPreserve(0, 3);
   const dx::DirectX7& root = *DX_7();
   root.CreateD3DVertex(-hx, -hy, hz, 0, -1, 0, 0, 0, Vertices(0));
@@ -407,8 +403,8 @@ void korva_DX7::CreateSphere(rt::Array<D3DVERTEX>& pVertices, int32_t /*pdwNumVe
                              int32_t /*pdwNumIndices*/, float fRadius, int32_t dwNumRings) {
   const int64_t n = dwNumRings;
   const int64_t W = 2 * n + 1;
-  const int32_t vUb = Bound32(n * W + 2);
-  const int32_t iUb = Bound32(12 * n * n);
+  const int32_t vUb = Bound32(Mul(n, W) + 2);
+  const int32_t iUb = Bound32(Mul(12, Mul(n, n)));
   pVertices.ReDim(0, vUb);
   pIndices.ReDim(0, iUb);
 
@@ -424,12 +420,12 @@ void korva_DX7::CreateSphere(rt::Array<D3DVERTEX>& pVertices, int32_t /*pdwNumVe
       const double phi = static_cast<double>(j) * s;
       const double ex = st * std::sin(phi), ey = ct, ez = st * std::cos(phi);
       const float tu = static_cast<float>(1 - static_cast<double>(j) / static_cast<double>(2 * n));
-      pVertices(e++) = Vertex(MakeVec(r * ex, r * ey, r * ez), MakeVec(ex, ey, ez), tu, tv);
+      pVertices(e++) = Vertex(korva_MakeVector(r * ex, r * ey, r * ez), korva_MakeVector(ex, ey, ez), tu, tv);
     }
   }
   const int64_t top = n * W, bottom = n * W + 1;
-  pVertices(static_cast<int32_t>(top)) = Vertex(MakeVec(0, r, 0), MakeVec(0, 1, 0), 0.5f, 0.0f);
-  pVertices(static_cast<int32_t>(bottom)) = Vertex(MakeVec(0, -r, 0), MakeVec(0, -1, 0), 0.5f, 1.0f);
+  pVertices(static_cast<int32_t>(top)) = Vertex(korva_MakeVector(0, r, 0), korva_MakeVector(0, 1, 0), 0.5f, 0);
+  pVertices(static_cast<int32_t>(bottom)) = Vertex(korva_MakeVector(0, -r, 0), korva_MakeVector(0, -1, 0), 0.5f, 1);
 
   int32_t w = 0;
   auto put = [&](int64_t v) { pIndices(w++) = Index16(v); };
@@ -479,9 +475,9 @@ rt::Variant korva_DX7::Load_Random_Terrain(const D3DVECTOR& Vec_From, const D3DV
   const int64_t nx = count(VEC_to.x, Vec_From.x, XPrecision);
   const int64_t nz = count(VEC_to.z, Vec_From.z, ZPrecision);
   if (nx < 0 || nz < 0) rt::Raise(rt::errSubscript);
-  const int32_t vUb = Bound32(nx * nz + 1);
-  const int32_t iUb = Bound32(6 * nx * nz);
-  Bound32((nx + 1) * (nz + 1));
+  const int32_t vUb = Bound32(Mul(nx, nz) + 1);
+  const int32_t iUb = Bound32(Mul(6, Mul(nx, nz)));
+  Bound32(Mul(nx + 1, nz + 1));
   // The vertex list is the largest allocation: refuse it before the grid is made.
   if ((static_cast<int64_t>(vUb) + 1) * static_cast<int64_t>(sizeof(D3DLVERTEX)) > rt::kMaxArrayBytes) {
     rt::Raise(rt::errOutOfMemory);
@@ -500,7 +496,7 @@ rt::Variant korva_DX7::Load_Random_Terrain(const D3DVECTOR& Vec_From, const D3DV
       const rt::Variant px = fromX + rt::Variant(static_cast<int32_t>(i)) * XPrecision;
       const rt::Variant py = fromY + rt::Variant(h) * YFactor;
       const rt::Variant pz = fromZ + rt::Variant(static_cast<int32_t>(j)) * ZPrecision;
-      const D3DVECTOR pos = MakeVec(px.ToDouble(), py.ToDouble(), pz.ToDouble());
+      const D3DVECTOR pos = korva_MakeVector(px.ToDouble(), py.ToDouble(), pz.ToDouble());
       const rt::Variant u(static_cast<double>(tu) * static_cast<double>(i) / static_cast<double>(nx));
       const rt::Variant v(static_cast<double>(tv) * static_cast<double>(j) / static_cast<double>(nz));
       VertexX(static_cast<int32_t>((i - 1) * nz + j)) = LVertexFromVec(pos, white, u, v);

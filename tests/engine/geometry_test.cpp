@@ -567,7 +567,8 @@ TEST(Sphere, Failures) {
   }
   // Sizes beyond the 32-bit bounds overflow, sizes beyond memory fail with 7; either way
   // before the arrays change.
-  for (auto [rings, err] : {std::pair{40000, 6}, std::pair{-40000, 6}, std::pair{13000, 7}}) {
+  const std::pair<int32_t, int> sizes[] = {{40000, 6}, {-40000, 6}, {INT32_MAX, 6}, {INT32_MIN, 6}, {13000, 7}};
+  for (auto [rings, err] : sizes) {
     rt::Array<D3DVERTEX> v(0, 1);
     rt::Array<int16_t> idx(0, 1);
     EXPECT_EQ(ErrorOf([&] { e->CreateSphere(v, 0, idx, 0, 1, rings); }), err) << rings;

@@ -17,7 +17,7 @@ using win::PixelView;
 
 namespace {
 
-thread_local std::vector<DirectDrawSurface7*> tLive;
+thread_local DirectDrawSurface7* tLiveHead = nullptr;
 thread_local int32_t tNextSerial = 1;
 
 bool IsZero(const RECT& r) { return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0; }
@@ -96,16 +96,25 @@ DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat f
     hasSrcKey_ = true;
     srcKey_ = desc_.ddckCKSrcBlt;
   }
-  tLive.push_back(this);
+  liveNext_ = tLiveHead;
+  if (tLiveHead) tLiveHead->livePrev_ = this;
+  tLiveHead = this;
 }
 
 DirectDrawSurface7::~DirectDrawSurface7() {
   if (dc_) win::DeleteDCOverPixels(dc_);
-  auto it = std::find(tLive.begin(), tLive.end(), this);
-  if (it != tLive.end()) tLive.erase(it);
+  if (livePrev_)
+    livePrev_->liveNext_ = liveNext_;
+  else if (tLiveHead == this)
+    tLiveHead = liveNext_;
+  if (liveNext_) liveNext_->livePrev_ = livePrev_;
 }
 
-std::vector<DirectDrawSurface7*> DirectDrawSurface7::LiveSurfaces() { return tLive; }
+std::vector<DirectDrawSurface7*> DirectDrawSurface7::LiveSurfaces() {
+  std::vector<DirectDrawSurface7*> out;
+  for (DirectDrawSurface7* s = tLiveHead; s; s = s->liveNext_) out.push_back(s);
+  return out;
+}
 
 PixelView DirectDrawSurface7::View() const {
   PixelView v;

@@ -121,6 +121,10 @@ class DirectDrawSurface7 : public rt::Object {
   bool fontTransparent_ = true;
   int32_t serial_;
   int32_t textX_ = 0, textY_ = 0;  // where the next text goes when asked to continue
+  // Links of the thread's list of live surfaces (a list whose head needs no destructor, so
+  // surfaces held by other thread-local data may go at any point of the thread's exit).
+  DirectDrawSurface7* livePrev_ = nullptr;
+  DirectDrawSurface7* liveNext_ = nullptr;
 };
 
 }  // namespace korva::dx

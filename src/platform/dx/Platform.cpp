@@ -169,8 +169,8 @@ D3DDEVICEDESC7 Platform::DefaultDeviceCaps() {
   t.lSrcBlendCaps = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCCOLOR | D3DPBLENDCAPS_INVSRCCOLOR |
                     D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA | D3DPBLENDCAPS_DESTALPHA |
                     D3DPBLENDCAPS_INVDESTALPHA | D3DPBLENDCAPS_DESTCOLOR | D3DPBLENDCAPS_INVDESTCOLOR |
-                    D3DPBLENDCAPS_SRCALPHASAT;
-  t.lDestBlendCaps = t.lSrcBlendCaps & ~D3DPBLENDCAPS_SRCALPHASAT;
+                    D3DPBLENDCAPS_SRCALPHASAT | 0x800 | 0x1000;  // BOTHSRCALPHA, BOTHINVSRCALPHA
+  t.lDestBlendCaps = t.lSrcBlendCaps & ~(D3DPBLENDCAPS_SRCALPHASAT | 0x800 | 0x1000);
   t.lShadeCaps = 0x1 | 0x8 | 0x200 | 0x4000 | 0x80000;  // flat, Gouraud colour / specular / alpha, fog
   t.lTextureCaps = 0x1 | 0x4 | 0x40 | 0x100;  // perspective, alpha, transparency, non-power-of-2
   t.lTextureFilterCaps = 0x1 | 0x2 | 0x100 | 0x200 | 0x10000 | 0x1000000 | 0x2000000;
@@ -188,9 +188,7 @@ D3DDEVICEDESC7 Platform::DefaultDeviceCaps() {
   d.dvGuardBandLeft = d.dvGuardBandTop = -32768.0f;
   d.dvGuardBandRight = d.dvGuardBandBottom = 32767.0f;
   d.lFVFCaps = 8;  // texture coordinate sets
-  d.lTextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
-                     D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD |
-                     D3DTEXOPCAPS_ADDSIGNED;
+  d.lTextureOpCaps = 0xFFFFFF;  // every operation DISABLE (bit 0) to DOTPRODUCT3 (bit 23)
   d.nMaxTextureBlendStages = 8;
   d.nMaxSimultaneousTextures = 8;
   d.lMaxActiveLights = -1;  // no limit

@@ -10,8 +10,8 @@ void Desktop::Reset() {
   bpp_ = 32;
   desktopMode_ = {1024, 768, 32};
   modes_.clear();
-  for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}})
-    for (int bpp : {16, 32}) modes_.push_back({w, h, bpp});
+  for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}})
+    for (int bpp : {8, 16, 32}) modes_.push_back({w, h, bpp});
   windows_.clear();
   next_ = 0x20000;
   screen_.assign(static_cast<size_t>(width_) * height_, 0xFF000000u);

@@ -59,8 +59,8 @@ class Desktop {
   std::vector<uint32_t>& Screen() { return screen_; }
   int64_t ScreenPresentCount = 0;
 
-  // Resets to the defaults (1024x768, 32 bits; modes 640x480, 800x600 and 1024x768, each at 16
-  // then 32 bits; no windows).
+  // Resets to the defaults (1024x768, 32 bits; modes 640x480, 800x600, 1024x768 and 1280x1024,
+  // each at 8, 16 and 32 bits; no windows).
   void Reset();
 
   static constexpr HWND kDesktopWindow = 0x10010;

@@ -39,16 +39,18 @@ TEST_F(DisplayTest, WindowRectIsTheOuterRectangleAndZerosForUnknownHandles) {
 
 TEST_F(DisplayTest, DisplayModesComeFromTheDesktopListAndOthersAreRefused) {
   auto modes = dd->GetDisplayModesEnum(0, DDSURFACEDESC2{});
-  ASSERT_EQ(modes->GetCount(), 6);
+  ASSERT_EQ(modes->GetCount(), 12);
   DDSURFACEDESC2 m;
   modes->GetItem(1, m);
   EXPECT_EQ(m.lWidth, 640);
   EXPECT_EQ(m.lHeight, 480);
+  EXPECT_EQ(m.ddpfPixelFormat.lRGBBitCount, 8);
+  modes->GetItem(2, m);
   EXPECT_EQ(m.ddpfPixelFormat.lRGBBitCount, 16);
-  modes->GetItem(6, m);
-  EXPECT_EQ(m.lWidth, 1024);
+  modes->GetItem(12, m);
+  EXPECT_EQ(m.lWidth, 1280);
   EXPECT_EQ(m.ddpfPixelFormat.lRGBBitCount, 32);
-  EXPECT_EQ(FailureOf([&] { modes->GetItem(7, m); }), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(FailureOf([&] { modes->GetItem(13, m); }), DDERR_INVALIDPARAMS);
 
   dd->SetCooperativeLevel(0, 0x13);
   dd->SetDisplayMode(640, 480, 16, 0, 0);
@@ -58,7 +60,7 @@ TEST_F(DisplayTest, DisplayModesComeFromTheDesktopListAndOthersAreRefused) {
   EXPECT_EQ(cur.ddpfPixelFormat.lRGBBitCount, 16);
   EXPECT_EQ(PixelFormatOf(cur.ddpfPixelFormat), win::PixelFormat::RGB565);
   EXPECT_EQ(FailureOf([&] { dd->SetDisplayMode(640, 480, 24, 0, 0); }), DDERR_INVALIDMODE);
-  EXPECT_EQ(FailureOf([&] { dd->SetDisplayMode(1280, 1024, 32, 0, 0); }), DDERR_INVALIDMODE);
+  EXPECT_EQ(FailureOf([&] { dd->SetDisplayMode(1600, 1200, 32, 0, 0); }), DDERR_INVALIDMODE);
   dd->RestoreDisplayMode();
   dd->GetDisplayMode(cur);
   EXPECT_EQ(cur.lWidth, 1024);
