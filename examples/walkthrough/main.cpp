@@ -31,6 +31,7 @@ namespace {
 
 constexpr int32_t kFrameStepMs = 33;  // virtual time per frame
 constexpr uint32_t kSky = 0xFF6EA0DC;  // clear and fog colour
+constexpr double kMouseRadians = 0.005;  // pitch per mouse count
 
 struct Options {
   std::string out = "out/walkthrough";
@@ -229,7 +230,7 @@ struct Segment {
   float walk = 0;             // units walked forward (Up) or back (Down) over the segment
   float turnDeg = 0;          // degrees turned (Left / Right) over the segment
   float pitchDeg = 0;         // degrees of pitch (Home / End) over the segment
-  float lookUpRad = 0;        // mouse look (right button and motion) until the pitch reaches this
+  float mousePitch = 0;       // radians of mouse look over the segment (right button held; up > 0)
   bool jump = false;          // Space pressed at the segment's start; the picture is the apex
   int frames = 0;             // filled by Allocate
 };
@@ -237,13 +238,14 @@ struct Segment {
 std::vector<Segment> Path() {
   return {
       {"overview", 1, {}},
-      {"approach", 6, {Korva_KEY_UP}, 390},
-      {"room", 3, {Korva_KEY_UP}, 90},
+      {"approach", 5, {Korva_KEY_UP}, 330},
+      {"room", 4, {Korva_KEY_UP}, 150},
       {"exit", 5, {Korva_KEY_UP}, 280},
       {"turn_right", 3, {Korva_KEY_RIGHT}, 0, 75},
       {"cubes", 3, {Korva_KEY_UP}, 60},
       {"turn_back", 3, {Korva_KEY_LEFT}, 0, 75},
       {"look_up", 3, {}, 0, 0, 0, 0.9f},
+      {"look_back", 3, {Korva_KEY_LEFT}, 0, 180, 0, -1.3f},
       {"jump", 4, {}, 0, 0, 0, 0, true},
   };
 }
@@ -400,7 +402,13 @@ void HandleInput(korva_DX7& e, Controls& c, const World& w) {
   bool space = e.GetKEY(Korva_KEY_SPACE) != rt::False;
   if (space && !c.spaceWasDown) e.CAM_jump();
   c.spaceWasDown = space;
-  if (e.Mousse_PressedButton(Right_Button)) e.CAM_CheckMouse();
+  // Mouse look while the right button is held: one read of the mouse takes its whole state,
+  // so the motion is read first and the buttons after it.
+  int32_t dy = e.Mouse_Y().ToLong();
+  if (e.Mousse_PressedButton(Right_Button) && dy != 0) {
+    if (dy < 0) e.Camera_Move_UP(rt::Variant(-dy * kMouseRadians / ms));
+    else e.Camera_Move_DOWN(rt::Variant(dy * kMouseRadians / ms));
+  }
   if (e.GetKEY(Korva_KEY_ESCAPE)) c.quit = true;
 
   // Keep out of the corridor's walls.
@@ -520,10 +528,16 @@ int Run(const Options& o) {
         if (f == 0) Platform::PressKey(Korva_KEY_SPACE);
         else Platform::ReleaseKey(Korva_KEY_SPACE);
       }
-      // Mouse look: hold the right button and push the mouse until looking up far enough.
-      bool looking = seg.lookUpRad > 0 && e.CAM_angleY().ToDouble() < seg.lookUpRad;
-      Platform::SetMouseButton(Right_Button, looking);
-      if (looking) Platform::MoveMouse(0, -4);
+      // Mouse look: the right button held and the mouse pushed up, the counts shared out
+      // over the segment's frames.
+      if (seg.mousePitch != 0) {
+        int counts = static_cast<int>(std::lround(seg.mousePitch / kMouseRadians));
+        int dy = counts * (f + 1) / seg.frames - counts * f / seg.frames;
+        Platform::SetMouseButton(Right_Button, true);
+        Platform::MoveMouse(0, -dy);
+      } else {
+        Platform::SetMouseButton(Right_Button, false);
+      }
       if (frame == o.frames - 1) Platform::PressKey(Korva_KEY_ESCAPE);  // the walk ends here
 
       HandleInput(e, controls, world);

@@ -281,7 +281,8 @@ class korva_DX7 : public rt::Object {
   rt::Variant RENDER_RAIN();
   // Reseeds the generator from the timer, then one value in [0, 1).
   rt::Variant Rand();
-  // Adds the colour to every pixel of the frame; SRCBLEND and DESTBLEND stay ONE.
+  // Adds the colour to the frame over a quad from (0, 0) to (lWidth - 1, lheight - 1);
+  // SRCBLEND and DESTBLEND stay ONE afterwards.
   void Flashing(int32_t color);
   // Activate is not read; the quad's colour is black, so the frame keeps its pixels.
   void FaDE_IN(rt::Boolean Activate = rt::True);
@@ -308,14 +309,14 @@ class korva_DX7 : public rt::Object {
   // Device information queries
   // ======================================================================================
   int32_t FreeVideo_MEMORY();
-  std::string INFO_videoFREE();
-  int32_t INFO_FreeMemory();
-  std::string INFO_ZbufferBIT();
-  rt::Boolean INFO_MULTI_texturingOK();
-  std::string INFO_MULTI_texturing();
+  std::string INFO_videoFREE() const;
+  int32_t INFO_FreeMemory() const;
+  std::string INFO_ZbufferBIT() const;
+  rt::Boolean INFO_MULTI_texturingOK() const;
+  std::string INFO_MULTI_texturing() const;
   float Engine_Version() const;
-  std::string INFO_SufaceCAPS1();
-  std::string INFO_TAG_CAPS();
+  std::string INFO_SufaceCAPS1() const;
+  std::string INFO_TAG_CAPS() const;
 
   // ======================================================================================
   // Device set-up
@@ -347,11 +348,12 @@ class korva_DX7 : public rt::Object {
   rt::Boolean GetKEY(int32_t Key);
   // Key: a Windows virtual-key code.
   rt::Boolean GetKEY_API(int32_t Key);
-  rt::Variant Mouse_X();
-  rt::Variant Mouse_Y();
-  rt::Variant Mouse_Z();
-  rt::Variant MOUSE_Cursor_API_X();
-  rt::Variant MOUSE_Cursor_API_Y();
+  // Each read takes a fresh device state (the motion since the previous read).
+  rt::Variant Mouse_X() const;
+  rt::Variant Mouse_Y() const;
+  rt::Variant Mouse_Z() const;
+  rt::Variant MOUSE_Cursor_API_X() const;
+  rt::Variant MOUSE_Cursor_API_Y() const;
   // BUTT: a MOSS button (3, a fourth button, is accepted); 4 and beyond raise 9.
   rt::Boolean Mousse_PressedButton(int32_t BUTT);
 
@@ -405,7 +407,7 @@ class korva_DX7 : public rt::Object {
   rt::Variant LIGHT_enable(const rt::Variant& Pindex, rt::Boolean isON);
   void LIGHT_Position(const rt::Variant& Pindex, const dx::D3DVECTOR& Position);
   rt::Variant LIGHT_GETFreeINDEX();
-  rt::Variant LIGHT_SetFreeINDEX(const rt::Variant& FreeIndex);
+  rt::Variant LIGHT_SetFreeINDEX(const rt::Variant& LIGHT_GETFreeINDEX_);
 
   // ======================================================================================
   // Render presets and multitexture
@@ -788,8 +790,8 @@ class korva_DX7 : public rt::Object {
   rt::Array<SoundBufferSlot> EngineSoundSlot;  // numbered from 1; nothing adds to it
   dx::DIKEYBOARDSTATE KeyboardState;
   rt::Ref<dx::DirectInputDevice7> MouseDevice;
-  dx::DIMOUSESTATE MouseState;
-  win::POINTAPI CursorPoint;
+  mutable dx::DIMOUSESTATE MouseState;  // written by the read-only mouse properties
+  mutable win::POINTAPI CursorPoint;
   float NearPlane = 0;
   float FarPlane = 0;
   double FieldOfView = 0;

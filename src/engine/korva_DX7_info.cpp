@@ -23,11 +23,11 @@ bool MultitexturingPossible(const dx::D3DDEVICEDESC7& d) {
 
 int32_t korva_DX7::FreeVideo_MEMORY() { return ddraw_->GetFreeMem(dx::DDSCAPS_VIDEOMEMORY); }
 
-std::string korva_DX7::INFO_videoFREE() { return rt::LongText(HardwareCaps(ddraw_).lVidMemFree); }
+std::string korva_DX7::INFO_videoFREE() const { return rt::LongText(HardwareCaps(ddraw_).lVidMemFree); }
 
-int32_t korva_DX7::INFO_FreeMemory() { return HardwareCaps(ddraw_).lVidMemFree; }
+int32_t korva_DX7::INFO_FreeMemory() const { return HardwareCaps(ddraw_).lVidMemFree; }
 
-std::string korva_DX7::INFO_ZbufferBIT() {
+std::string korva_DX7::INFO_ZbufferBIT() const {
   const int32_t depths = HardwareCaps(ddraw_).lZBufferBitDepths;
   std::string s = "Zbuffer bit deph: ";
   if (depths & dx::DDBD_16) s += "16";
@@ -36,13 +36,13 @@ std::string korva_DX7::INFO_ZbufferBIT() {
   return s;
 }
 
-rt::Boolean korva_DX7::INFO_MULTI_texturingOK() {
+rt::Boolean korva_DX7::INFO_MULTI_texturingOK() const {
   dx::D3DDEVICEDESC7 d;
   D3D_DEV_->GetCaps(d);
   return rt::ToBoolean(MultitexturingPossible(d));
 }
 
-std::string korva_DX7::INFO_MULTI_texturing() {
+std::string korva_DX7::INFO_MULTI_texturing() const {
   dx::D3DDEVICEDESC7 d;
   D3D_DEV_->GetCaps(d);
   if (!MultitexturingPossible(d)) return "Multitexturing unAVAILABLE" + rt::Chr(10);
@@ -52,11 +52,11 @@ std::string korva_DX7::INFO_MULTI_texturing() {
 
 float korva_DX7::Engine_Version() const { return 1.03f; }
 
-std::string korva_DX7::INFO_SufaceCAPS1() {
+std::string korva_DX7::INFO_SufaceCAPS1() const {
   return "CAPABILITIES : Surface lCaps :  " + rt::LongText(HardwareCaps(ddraw_).ddsCaps.lCaps);
 }
 
-std::string korva_DX7::INFO_TAG_CAPS() {
+std::string korva_DX7::INFO_TAG_CAPS() const {
   dx::D3DDEVICEDESC7 d;
   D3D_DEV_->GetCaps(d);
   const std::string crlf = "\r\n";

@@ -12,27 +12,27 @@ rt::Boolean korva_DX7::GetKEY(int32_t Key) {
 
 rt::Boolean korva_DX7::GetKEY_API(int32_t Key) { return rt::ToBoolean(win::GetAsyncKeyState(Key) != 0); }
 
-rt::Variant korva_DX7::Mouse_X() {
+rt::Variant korva_DX7::Mouse_X() const {
   MouseDevice->GetDeviceStateMouse(MouseState);
   return rt::Variant(MouseState.x);
 }
 
-rt::Variant korva_DX7::Mouse_Y() {
+rt::Variant korva_DX7::Mouse_Y() const {
   MouseDevice->GetDeviceStateMouse(MouseState);
   return rt::Variant(MouseState.y);
 }
 
-rt::Variant korva_DX7::Mouse_Z() {
+rt::Variant korva_DX7::Mouse_Z() const {
   MouseDevice->GetDeviceStateMouse(MouseState);
   return rt::Variant(MouseState.z);
 }
 
-rt::Variant korva_DX7::MOUSE_Cursor_API_X() {
+rt::Variant korva_DX7::MOUSE_Cursor_API_X() const {
   win::GetCursorPos(CursorPoint);
   return rt::Variant(CursorPoint.x);
 }
 
-rt::Variant korva_DX7::MOUSE_Cursor_API_Y() {
+rt::Variant korva_DX7::MOUSE_Cursor_API_Y() const {
   win::GetCursorPos(CursorPoint);
   return rt::Variant(CursorPoint.y);
 }

@@ -1,5 +1,4 @@
 // Colours, materials and the engine's light table.
-#include <cmath>
 #include <cstdint>
 
 #include "engine/korva_DX7.hpp"
@@ -139,8 +138,7 @@ int16_t korva_DX7::ADD_light(dx::CONST_D3DLIGHTTYPE TYP, const D3DVECTOR& Positi
       break;  // stays all zero; the device refuses it below
   }
   NextLightIndex = Increment16(NextLightIndex);
-  D3DLIGHT7 record = l;
-  D3D_DEV()->SetLight(NextLightIndex, record);
+  D3D_DEV()->SetLight(NextLightIndex, LightTable(LightCount - 1));
   D3D_DEV()->LightEnable(NextLightIndex, rt::True);
   return static_cast<int16_t>(LightCount - 1);
 }
@@ -164,8 +162,8 @@ rt::Variant korva_DX7::LIGHT_GETFreeINDEX() {
   return rt::Variant(NextLightIndex);
 }
 
-rt::Variant korva_DX7::LIGHT_SetFreeINDEX(const rt::Variant& FreeIndex) {
-  NextLightIndex = FreeIndex.ToInteger();
+rt::Variant korva_DX7::LIGHT_SetFreeINDEX(const rt::Variant& LIGHT_GETFreeINDEX_) {
+  NextLightIndex = LIGHT_GETFreeINDEX_.ToInteger();
   return {};
 }
 

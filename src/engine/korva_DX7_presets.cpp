@@ -12,9 +12,10 @@ using dx::D3DMATERIAL7;
 using dx::D3DMATRIX;
 
 using namespace engine_states;
-using Device = rt::Ref<dx::Direct3DDevice7>;
 
 namespace {
+
+using Device = rt::Ref<dx::Direct3DDevice7>;
 
 void Tss(const Device& dev, int32_t stage, int32_t type, int32_t value) { dev->SetTextureStageState(stage, type, value); }
 void Rs(const Device& dev, int32_t state, int32_t value) { dev->SetRenderState(state, value); }

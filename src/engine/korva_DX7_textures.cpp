@@ -17,9 +17,9 @@
 
 namespace korva {
 
-using Surface = rt::Ref<dx::DirectDrawSurface7>;
-
 namespace {
+
+using Surface = rt::Ref<dx::DirectDrawSurface7>;
 
 constexpr int32_t kTextureFlags = dx::DDSD_CAPS | dx::DDSD_HEIGHT | dx::DDSD_WIDTH | dx::DDSD_PIXELFORMAT |
                                   dx::DDSD_TEXTURESTAGE;                                    // 0x101007

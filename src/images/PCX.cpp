@@ -1,5 +1,6 @@
 #include "images/PCX.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -44,10 +45,13 @@ void CheckPixels(int64_t width, int64_t height) {
     rt::Raise(rt::errOutOfMemory, "Out of memory (the picture is too large)");
 }
 
+// Pixel buffers stay in proportion to the pictures the decode limits allow.
+int64_t PixelBufferCap() { return std::min<int64_t>(kMaxBufferBytes, 4 * TheDecodeLimits().maxPixels + 4096); }
+
 // A buffer of n bytes, all 0: n < 1 is a subscript error, more than can be had error 7.
-std::vector<uint8_t> Buffer(int64_t n) {
+std::vector<uint8_t> Buffer(int64_t n, int64_t cap = kMaxBufferBytes) {
   if (n < 1) rt::Raise(rt::errSubscript);
-  if (n > kMaxBufferBytes) rt::Raise(rt::errOutOfMemory);
+  if (n > cap) rt::Raise(rt::errOutOfMemory, "Out of memory (the picture is too large)");
   try {
     return std::vector<uint8_t>(static_cast<size_t>(n), 0);
   } catch (const std::bad_alloc&) {
@@ -118,7 +122,7 @@ rt::Ref<Picture> LoadPCX24(const std::string& FileName) {
 
   if (width < 1 || height < 1) rt::Raise(rt::errSubscript);
   CheckPixels(width, height);
-  std::vector<uint8_t> dec = Buffer(bpl * 3 * height + 1);
+  std::vector<uint8_t> dec = Buffer(bpl * 3 * height + 1, PixelBufferCap());
   size_t o = 0;
   const size_t n = in.size();
   for (size_t i = 0; i < n;) {
@@ -177,7 +181,7 @@ rt::Ref<Picture> LoadPCX256(const std::string& FileName) {
   const int64_t R = (L + 3) & ~int64_t(3);
   if (L < 1 || height < 1) rt::Raise(rt::errSubscript);
   CheckPixels(L, height);
-  std::vector<uint8_t> idx = Buffer(R * height);
+  std::vector<uint8_t> idx = Buffer(R * height, PixelBufferCap());
 
   int64_t p = 0;
   for (int64_t y = 0; y < height; ++y) {

@@ -252,7 +252,8 @@ uint8_t cCOLLISION::RayCollision(const D3DVECTOR& orig, D3DVECTOR& Dir, const D3
   root->VectorSubtract(e2, Vert2, vert0);
   root->VectorCrossProduct(p, Dir, e2);
   const float det = root->VectorDotProduct(e1, p);
-  if (det > -0.0001f && det < 0.0001f) return 0;
+  // The tolerance is the double 0.0001: a det of exactly 0.0001f (just below it) is still parallel.
+  if (double(det) > -0.0001 && double(det) < 0.0001) return 0;
   const double inv = 1.0 / double(det);
 
   D3DVECTOR s;

@@ -89,6 +89,46 @@ TEST_F(EngineFrame, TickWrapNeverOverflowsTheTiming) {
   EXPECT_EQ(engine->ImparSeconde(), 1.0f);  // Int(2 / 1.116)
 }
 
+TEST_F(EngineFrame, FrameTimeIsThePlainDifferenceWhereverItFits) {
+  struct Case {
+    const char* name;
+    int32_t first, second;
+    int32_t firstFrame, secondFrame;
+  };
+  const Case cases[] = {
+      {"negative start", -100, -60, -99, 41},        // the first interval counts from 0
+      {"clock set back", 5000, 4000, 5001, -999},    // as the subtraction gives it
+      {"across the wrap", INT_MAX - 5, INT_MIN + 10, INT_MAX - 4, 17},
+      {"whole range", INT_MAX, INT_MAX, INT_MAX, 1},  // tick + 1 past 32 bits stays at the top
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = rt::New<korva_DX7>();
+    Platform::SetTick(c.first);
+    EXPECT_EQ(ErrorOf([&] { e->FLIPP(); }), 0);
+    EXPECT_EQ(e->NBFrame().ToLong(), c.firstFrame);
+    Platform::SetTick(c.second);
+    EXPECT_EQ(ErrorOf([&] { e->FLIPP(); }), 0);
+    EXPECT_EQ(e->NBFrame().ToLong(), c.secondFrame);
+  }
+}
+
+TEST_F(EngineFrame, NothingIsPresentedUnlessTheDisplayKindIsKnown) {
+  auto hwnd = Window(0, 0, 64, 48);
+  ASSERT_EQ(engine->Initialize_Windowed(hwnd), rt::True);
+  auto listener = rt::New<dx::DirectSound3DListener>();
+  engine->DS_Listener(listener);
+  for (MODA kind : {NOt_init, static_cast<MODA>(7)}) {
+    engine->wType(kind);
+    int64_t before = Platform::WindowPicture(hwnd).presentCount;
+    Platform::AdvanceTime(20);
+    EXPECT_EQ(ErrorOf([&] { engine->FLIPP(hwnd); }), 0);
+    EXPECT_EQ(Platform::WindowPicture(hwnd).presentCount, before) << kind;
+    EXPECT_EQ(engine->NBFrame().ToLong(), 21) << kind;
+    EXPECT_TRUE(listener->HasPendingSettings());
+  }
+}
+
 TEST_F(EngineFrame, WindowedFrameFollowsTheWindowAndPresentsIntoIt) {
   auto hwnd = Window(30, 40, 200, 100);
   ASSERT_EQ(engine->Initialize_Windowed(hwnd), rt::True);

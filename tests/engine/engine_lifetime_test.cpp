@@ -37,6 +37,45 @@ TEST_F(EngineLifetime, RootObjectIsMadeOnFirstReadAndAfterBeingEmptied) {
   EXPECT_TRUE(engine->DX_7() == own);
 }
 
+TEST_F(EngineLifetime, HostOnlyVariablesKeepWhatTheHostStores) {
+  engine->PAUSE_is_on(rt::True);
+  engine->Pause_DC(-77);
+  engine->LOG_console_is_ON(1);
+  engine->IS_DSound3D(rt::True);
+  engine->PrecisionCollide(-2.5f);
+  engine->CHECK_terrain_Colision(rt::True);
+  engine->HORIZON_z(1e30f);
+  engine->CLOUD_is_Active(rt::True);
+  engine->RAIN_ison(7);
+  engine->Colision_CUBE(rt::True);
+  Platform::EnableTrace(true);
+  auto hwnd = Window(0, 0, 64, 48);
+  ASSERT_EQ(engine->Initialize_Windowed(hwnd), rt::True);
+  auto setUpTrace = Platform::Trace();
+  engine->Clear_3D();
+  engine->FLIPP(hwnd);
+  engine->FreeDX(hwnd);
+
+  EXPECT_EQ(engine->PAUSE_is_on(), rt::True);
+  EXPECT_EQ(engine->Pause_DC(), -77);
+  EXPECT_EQ(engine->LOG_console_is_ON(), 1);
+  EXPECT_EQ(engine->IS_DSound3D(), rt::True);
+  EXPECT_EQ(engine->PrecisionCollide(), -2.5f);
+  EXPECT_EQ(engine->CHECK_terrain_Colision(), rt::True);
+  EXPECT_EQ(engine->HORIZON_z(), 1e30f);
+  EXPECT_EQ(engine->CLOUD_is_Active(), rt::True);
+  EXPECT_EQ(engine->RAIN_ison(), 7);
+  EXPECT_EQ(engine->Colision_CUBE(), rt::True);
+
+  // The same set-up on an engine that never saw those values talks to its device the same way.
+  Platform::Reset();
+  rt::Env().printMessages = false;
+  Platform::EnableTrace(true);
+  auto plain = rt::New<korva_DX7>();
+  ASSERT_EQ(plain->Initialize_Windowed(Window(0, 0, 64, 48)), rt::True);
+  EXPECT_EQ(Platform::Trace(), setUpTrace);
+}
+
 class EngineShutDown : public DX7Fixture {};
 
 TEST_F(EngineShutDown, FreeDxOnAnEngineNeverSetUpDoesNothing) {
@@ -53,9 +92,17 @@ TEST_F(EngineShutDown, FreeDxReleasesTheDisplayAndKeepsTheDocumentedObjects) {
   auto listener = rt::New<dx::DirectSound3DListener>();
   engine->DS_Listener(listener);
   auto keyboard = engine->Dinput_DEV();
+  auto ddraw = engine->ddraw();
   engine->Total_SoundBUF(3);  // no slot exists: nothing to stop
+  engine->ADD_cubeEXTERN_face(dx::D3DVECTOR{0, 0, 0}, dx::D3DVECTOR{10, 10, 10}, 0, 0, 0);
 
   EXPECT_EQ(ErrorOf([&] { engine->FreeDX(hwnd); }), 0);
+  // DirectDraw was handed back to the normal level on the host window before its release.
+  EXPECT_EQ(ddraw->CooperativeLevel(), dx::DDSCL_NORMAL);
+  EXPECT_EQ(ddraw->CooperativeWindow(), hwnd);
+  ddraw = nullptr;
+  // The cube table is erased.
+  EXPECT_EQ(ErrorOf([&] { engine->Render_EXTERNcube(rt::Variant(int16_t(0))); }), rt::errSubscript);
   EXPECT_EQ(Platform::CurrentMode().width, 1024);
   EXPECT_EQ(Platform::CurrentMode().bpp, 32);
   EXPECT_FALSE(engine->ddraw());

@@ -113,6 +113,8 @@ TEST_F(EngineSetUp, FullScreenDefaultsTo640x480At16BitsWithAFlipChain) {
   EXPECT_EQ(engine->Prim()->Desc().ddsCaps.lCaps & 0x2218, 0x2218);
   EXPECT_EQ(engine->BAK()->Width(), 640);
   EXPECT_EQ(engine->BAK()->Format(), win::PixelFormat::RGB565);
+  EXPECT_EQ(engine->D3D_DEV()->Kind(), 0);
+  EXPECT_EQ(engine->MEMORY(), dx::DDSCAPS_SYSTEMMEMORY);
   // The log lines' frames measure the host window, whatever the display.
   EXPECT_EQ(engine->lWidth(), 300);
   EXPECT_EQ(engine->lheight(), 200);
@@ -211,6 +213,20 @@ TEST_F(EngineSetUp, DesktopOf256ColoursStopsBeforeTheDeviceAndReturnsFalse) {
   auto other = rt::New<korva_DX7>();
   EXPECT_EQ(other->Initialize_fullscreen(hwnd, 640, 480, 8), rt::False);
   EXPECT_EQ(Platform::MessageBoxes().size(), 1u);
+  EXPECT_FALSE(other->D3D_DEV());
+
+  // Initialize_EngineEX stops the same way, after its own DirectDraw and input steps.
+  Platform::ClearMessageBoxes();
+  auto third = rt::New<korva_DX7>();
+  EXPECT_EQ(third->Initialize_EngineEX(hwnd, "", "IID_IDirect3DRGBDevice", rt::False, 640, 480, 8), rt::False);
+  ASSERT_EQ(Platform::MessageBoxes().size(), 1u);
+  EXPECT_EQ(Platform::MessageBoxes()[0].text,
+            "This application does not support screen display modes lower than 16-bit.");
+  EXPECT_EQ(third->wType(), FullScreeen);
+  EXPECT_EQ(third->Dinput_isINIT(), rt::True);
+  EXPECT_FALSE(third->ZBuffer());
+  EXPECT_FALSE(third->D3D_DEV());
+  EXPECT_EQ(third->MEMORY(), dx::DDSCAPS_SYSTEMMEMORY);  // set before the display was opened
 }
 
 TEST_F(EngineSetUp, NoDeviceMeansFalseAndNoStaleDevice) {

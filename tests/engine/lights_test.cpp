@@ -32,14 +32,14 @@ void ExpectVector(const D3DVECTOR& v, float x, float y, float z) {
   EXPECT_FLOAT_EQ(v.z, z);
 }
 
-class ColourTest : public ::testing::Test {
+class ColourBuilderTest : public ::testing::Test {
  protected:
   void SetUp() override { dx::Platform::Reset(); }
   void TearDown() override { dx::Platform::Reset(); }
   rt::Ref<korva::korva_DX7> engine = rt::New<korva::korva_DX7>();
 };
 
-TEST_F(ColourTest, MaterialAndColourBuildersNeedNoDevice) {
+TEST_F(ColourBuilderTest, MaterialAndColourBuildersNeedNoDevice) {
   auto m = engine->Create_Material(1, 0.5, 0, 0.3);
   ExpectColour(m.diffuse, 1, 0.5f, 0, 0);  // the 0.3 is ignored
   ExpectColour(m.ambient, 1, 0.5f, 0, 0);
@@ -58,14 +58,14 @@ TEST_F(ColourTest, MaterialAndColourBuildersNeedNoDevice) {
   EXPECT_EQ(m2.power, 0);
 }
 
-TEST_F(ColourTest, ArgumentsFollowTheAutomationConversions) {
+TEST_F(ColourBuilderTest, ArgumentsFollowTheAutomationConversions) {
   EXPECT_EQ(ErrorOf([&] { engine->Create_Material("red", 0, 0, 0); }), rt::errTypeMismatch);
   EXPECT_EQ(ErrorOf([&] { engine->Create_Material(0, 0, 0, "not read"); }), 0);
   EXPECT_EQ(ErrorOf([&] { engine->D3Dcolor(0, 0, 0, "opaque"); }), rt::errTypeMismatch);
   EXPECT_EQ(ErrorOf([&] { engine->D3Dcolor(1e300, 0, 0, 0); }), rt::errOverflow);
 }
 
-TEST_F(ColourTest, RandomColourReseedsFromTheTimerAndDrawsRedGreenBlueAlpha) {
+TEST_F(ColourBuilderTest, RandomColourReseedsFromTheTimerAndDrawsRedGreenBlueAlpha) {
   for (float timer : {0.0f, 1234.5f, 86399.0f}) {
     SCOPED_TRACE(timer);
     rt::Env().SetTimer(timer);
@@ -82,7 +82,7 @@ TEST_F(ColourTest, RandomColourReseedsFromTheTimerAndDrawsRedGreenBlueAlpha) {
   }
 }
 
-TEST_F(ColourTest, GetlightBuildsPointAndDirectionalRecordsOnly) {
+TEST_F(ColourBuilderTest, GetlightBuildsPointAndDirectionalRecordsOnly) {
   const D3DVECTOR pos{1, 2, 3}, dir{0, -1, 0};
   const D3DCOLORVALUE amb{0.1f, 0.1f, 0.1f, 1}, dif{1, 0.5f, 0.25f, 1};
 
@@ -113,7 +113,7 @@ TEST_F(ColourTest, GetlightBuildsPointAndDirectionalRecordsOnly) {
   }
 }
 
-class LightTest : public EngineFixture {
+class LightTableTest : public EngineFixture {
  protected:
   int16_t Add(dx::CONST_D3DLIGHTTYPE type, D3DVECTOR pos = {1, 2, 3}, D3DVECTOR dir = {0, 0, 1}, float range = 50) {
     return engine->ADD_light(type, pos, D3DCOLORVALUE{0.2f, 0.2f, 0.2f, 1}, D3DCOLORVALUE{1, 1, 1, 1}, range, dir);
@@ -126,7 +126,7 @@ class LightTest : public EngineFixture {
   }
 };
 
-TEST_F(LightTest, SetMaterialSetsTheMaterialAndTurnsLightingOn) {
+TEST_F(LightTableTest, SetMaterialSetsTheMaterialAndTurnsLightingOn) {
   dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, 0);
   dx::Platform::ClearTrace();
   engine->SetMaterial(D3DCOLORVALUE{1, 0.5f, 0.25f, 1}, D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0});
@@ -135,7 +135,7 @@ TEST_F(LightTest, SetMaterialSetsTheMaterialAndTurnsLightingOn) {
                               RS(137, -1)}));
 }
 
-TEST_F(LightTest, FirstLightAfterSetUpUsesTableIndexAndDeviceLightZero) {
+TEST_F(LightTableTest, FirstLightAfterSetUpUsesTableIndexAndDeviceLightZero) {
   EXPECT_EQ(Add(POINT), 0);
   EXPECT_EQ(Calls({"SetLight", "LightEnable"}).back(), "LightEnable(0, -1)");
   EXPECT_EQ(LitIndices(), std::vector<int>{0});
@@ -143,7 +143,7 @@ TEST_F(LightTest, FirstLightAfterSetUpUsesTableIndexAndDeviceLightZero) {
   EXPECT_EQ(dev->GetLightEnable(0), rt::True);
 }
 
-TEST_F(LightTest, LightSlotsAreSharedWithOtherObjects) {
+TEST_F(LightTableTest, LightSlotsAreSharedWithOtherObjects) {
   // Straight after set-up the free index reads 0 (it was -1).
   rt::Variant free = engine->LIGHT_GETFreeINDEX();
   EXPECT_EQ(free.Type(), rt::VarType::Integer);
@@ -170,7 +170,7 @@ TEST_F(LightTest, LightSlotsAreSharedWithOtherObjects) {
   EXPECT_EQ(engine->LIGHT_GETFreeINDEX().ToInteger(), 4);
 }
 
-TEST_F(LightTest, AddedLightsReachTheDeviceWithTheirTypeFields) {
+TEST_F(LightTableTest, AddedLightsReachTheDeviceWithTheirTypeFields) {
   Add(POINT, {1, 2, 3}, {0, 0, 1}, 75);
   Add(DIRECTIONAL, {4, 5, 6}, {0, -1, 0});
   Add(SPOT, {7, 8, 9}, {1, 0, 0});
@@ -211,7 +211,7 @@ TEST_F(LightTest, AddedLightsReachTheDeviceWithTheirTypeFields) {
   EXPECT_EQ(d.phi, 0);
 }
 
-TEST_F(LightTest, UnknownLightTypeFailsAtTheDeviceButKeepsItsSlots) {
+TEST_F(LightTableTest, UnknownLightTypeFailsAtTheDeviceButKeepsItsSlots) {
   int n = ErrorOf([&] { Add(static_cast<dx::CONST_D3DLIGHTTYPE>(4)); });
   EXPECT_NE(n, 0);
   EXPECT_EQ(Calls({"LightEnable"}), std::vector<std::string>{});  // failed before enabling
@@ -221,7 +221,7 @@ TEST_F(LightTest, UnknownLightTypeFailsAtTheDeviceButKeepsItsSlots) {
   EXPECT_EQ(LitIndices(), (std::vector<int>{0, 1}));
 }
 
-TEST_F(LightTest, EnableSwitchesOneLightAndAlwaysTurnsLightingOn) {
+TEST_F(LightTableTest, EnableSwitchesOneLightAndAlwaysTurnsLightingOn) {
   Add(POINT);
   Add(POINT);
   dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, 0);
@@ -236,7 +236,7 @@ TEST_F(LightTest, EnableSwitchesOneLightAndAlwaysTurnsLightingOn) {
   EXPECT_EQ(ErrorOf([&] { engine->LIGHT_enable("first", rt::True); }), rt::errTypeMismatch);
 }
 
-TEST_F(LightTest, PositionMovesATableLightOrFailsBeforeChangingAnything) {
+TEST_F(LightTableTest, PositionMovesATableLightOrFailsBeforeChangingAnything) {
   Add(POINT, {1, 2, 3});
   Add(DIRECTIONAL, {0, 0, 0}, {0, 0, 1});
   dx::Platform::ClearTrace();

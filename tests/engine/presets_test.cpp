@@ -48,7 +48,7 @@ struct PresetCase {
   std::function<Seq()> expected;  // built after the fixture's textures exist
 };
 
-class PresetTest : public EngineFixture {
+class RenderPresetTest : public EngineFixture {
  protected:
   void Check(const std::vector<PresetCase>& cases) {
     for (const auto& c : cases) {
@@ -60,7 +60,7 @@ class PresetTest : public EngineFixture {
   }
 };
 
-TEST_F(PresetTest, RenderStateDefaultsAndBlendPresetsWriteTheirListsInOrder) {
+TEST_F(RenderPresetTest, RenderStateDefaultsAndBlendPresetsWriteTheirListsInOrder) {
   const std::vector<PresetCase> cases = {
       {"Set_Light(True)", [](auto& e) { e.Set_Light(rt::True); }, [] { return Seq{RS(LIGHTING, -1)}; }},
       {"Set_Light(False)", [](auto& e) { e.Set_Light(rt::False); }, [] { return Seq{RS(LIGHTING, 0)}; }},
@@ -90,7 +90,7 @@ TEST_F(PresetTest, RenderStateDefaultsAndBlendPresetsWriteTheirListsInOrder) {
   Check(cases);
 }
 
-TEST_F(PresetTest, TransAlphaEnableTestsAlphaOnlyWhereTheDeviceCanCompare) {
+TEST_F(RenderPresetTest, TransAlphaEnableTestsAlphaOnlyWhereTheDeviceCanCompare) {
   // The software device compares alpha with GREATEREQUAL: the test goes on.
   engine->TransAlpha_Enable();
   EXPECT_EQ(StateCalls(), (Seq{RS(ABLEND, -1), RS(SRCBLEND, 5), RS(DESTBLEND, 6), RS(ALPHATEST, -1),
@@ -107,7 +107,7 @@ TEST_F(PresetTest, TransAlphaEnableTestsAlphaOnlyWhereTheDeviceCanCompare) {
                                RS(ALPHAREF, 8), RS(ALPHAFUNC, 7)}));
 }
 
-TEST_F(PresetTest, DefaultProjectionIsTheSetUpProjection) {
+TEST_F(RenderPresetTest, DefaultProjectionIsTheSetUpProjection) {
   dx::D3DMATRIX atSetUp;
   dev->GetTransform(dx::D3DTRANSFORMSTATE_PROJECTION, atSetUp);
   dx::D3DMATRIX other = dx::Identity();
@@ -125,7 +125,7 @@ TEST_F(PresetTest, DefaultProjectionIsTheSetUpProjection) {
     }
 }
 
-TEST_F(PresetTest, AlphaBlendOffLeavesLightingAndSpecularOff) {
+TEST_F(RenderPresetTest, AlphaBlendOffLeavesLightingAndSpecularOff) {
   engine->Set_Light(rt::True);
   engine->alphaBLEND_1(rt::True);
   engine->alphaBLEND_1(rt::False);
@@ -134,7 +134,7 @@ TEST_F(PresetTest, AlphaBlendOffLeavesLightingAndSpecularOff) {
   EXPECT_EQ(dev->GetRenderState(ABLEND), 0);
 }
 
-TEST_F(PresetTest, PresetsBeforeSetUpFailWithObjectNotSet) {
+TEST_F(RenderPresetTest, PresetsBeforeSetUpFailWithObjectNotSet) {
   auto fresh = rt::New<korva::korva_DX7>();
   const std::vector<std::pair<const char*, std::function<void()>>> calls = {
       {"Set_Light", [&] { fresh->Set_Light(rt::True); }},
@@ -150,10 +150,10 @@ TEST_F(PresetTest, PresetsBeforeSetUpFailWithObjectNotSet) {
   EXPECT_EQ(ErrorOf([&] { fresh->USE_defaultPROJECTION(); }), rt::errInvalidCall);
 }
 
-class MultitextureTest : public PresetTest {
+class MultitexturePresetTest : public RenderPresetTest {
  protected:
   void SetUp() override {
-    PresetTest::SetUp();
+    RenderPresetTest::SetUp();
     tex0 = FilledTexture(4, 4, [](int, int) { return 0xFFFFFFFFu; });
     tex1 = FilledTexture(4, 4, [](int, int) { return 0xFF808080u; });
     dx::Platform::ClearTrace();
@@ -161,7 +161,7 @@ class MultitextureTest : public PresetTest {
   Surface tex0, tex1;
 };
 
-TEST_F(MultitextureTest, MultitexturePresetsWriteTheirListsInOrder) {
+TEST_F(MultitexturePresetTest, MultitexturePresetsWriteTheirListsInOrder) {
   const Surface none;
   const std::vector<PresetCase> cases = {
       {"Make_Multitexturing", [](auto& e) { e.Make_Multitexturing(); },
@@ -234,7 +234,7 @@ TEST_F(MultitextureTest, MultitexturePresetsWriteTheirListsInOrder) {
   Check(cases);
 }
 
-TEST_F(MultitextureTest, SwitchingOffRestoresTheDefaultStages) {
+TEST_F(MultitexturePresetTest, SwitchingOffRestoresTheDefaultStages) {
   // Lighting blend on stage 0, switched off: stage 0 back to its defaults, stage 1 disabled.
   engine->FX_blend_COLOR_lighting(rt::True, 0);
   engine->FX_blend_COLOR_lighting(rt::False, 0);
@@ -253,7 +253,7 @@ TEST_F(MultitextureTest, SwitchingOffRestoresTheDefaultStages) {
   EXPECT_EQ(dev->GetTexture(1), tex1);
 }
 
-TEST_F(MultitextureTest, DarkingPhasesFollowTheFrameCounter) {
+TEST_F(MultitexturePresetTest, DarkingPhasesFollowTheFrameCounter) {
   // ANIKY 100: 400 calls plain, 400 doubled, 400 quadrupled, 401 without a write, then again.
   std::vector<int> written;
   for (int call = 1; call <= 1701; ++call) {
@@ -286,7 +286,7 @@ TEST_F(MultitextureTest, DarkingPhasesFollowTheFrameCounter) {
   EXPECT_EQ(StateCalls().back(), TSS(1, COLOROP, MODULATE2X));
 }
 
-TEST_F(MultitextureTest, DarkingWithOverflowingPhaseLimitsFailsBeforeAnyColourOperation) {
+TEST_F(MultitexturePresetTest, DarkingWithOverflowingPhaseLimitsFailsBeforeAnyColourOperation) {
   engine->FX_blend_COLOR_darking(rt::True, 0, 100);  // counter 1
   dx::Platform::ClearTrace();
   EXPECT_EQ(ErrorOf([&] { engine->FX_blend_COLOR_darking(rt::True, 0, 200000000); }), rt::errOverflow);
@@ -301,7 +301,7 @@ TEST_F(MultitextureTest, DarkingWithOverflowingPhaseLimitsFailsBeforeAnyColourOp
   EXPECT_EQ(StateCalls().back(), TSS(1, COLOROP, MODULATE2X));
 }
 
-TEST_F(MultitextureTest, BumpMatrixIsTheRoundedRotation) {
+TEST_F(MultitexturePresetTest, BumpMatrixIsTheRoundedRotation) {
   struct Case {
     double angle;
     int m00, m01, m10, m11;

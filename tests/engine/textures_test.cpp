@@ -181,7 +181,7 @@ Image Reference(const std::string& path, Ref how) {
   return {};
 }
 
-class TextureTest : public EngineFixture {
+class TextureCreationTest : public EngineFixture {
  protected:
   static dx::DDSURFACEDESC2 Desc(const Surface& s) {
     dx::DDSURFACEDESC2 d;
@@ -197,7 +197,7 @@ class TextureTest : public EngineFixture {
 
 // --- the picture road of the model classes -------------------------------------------------------
 
-TEST_F(TextureTest, CreateTextureEXHoldsTheWholePictureOfEveryFormatAtTheRequestedSize) {
+TEST_F(TextureCreationTest, CreateTextureEXHoldsTheWholePictureOfEveryFormatAtTheRequestedSize) {
   auto& pics = Pictures::Get();
   struct Case {
     const char* label;
@@ -246,7 +246,7 @@ TEST_F(TextureTest, CreateTextureEXHoldsTheWholePictureOfEveryFormatAtTheRequest
   if (tested == 0) GTEST_SKIP() << "no picture package installed";
 }
 
-TEST_F(TextureTest, ReaderIsChosenBySubstringsOfTheWholeName) {
+TEST_F(TextureCreationTest, ReaderIsChosenBySubstringsOfTheWholeName) {
   auto& pics = Pictures::Get();
   REQUIRE_FILE(pcx, pics.Installed(std::string(kAllegroData) + "mysha.pcx"));
   REQUIRE_FILE(tga, pics.Installed(std::string(kIrrMedia) + "Particle.tga.gz", "Particle.tga"));
@@ -271,7 +271,7 @@ TEST_F(TextureTest, ReaderIsChosenBySubstringsOfTheWholeName) {
   EXPECT_FALSE(AllZero(t));
 }
 
-TEST_F(TextureTest, CreateTextureEXFailuresReachTheCallerExceptOnTheTgaRoad) {
+TEST_F(TextureCreationTest, CreateTextureEXFailuresReachTheCallerExceptOnTheTgaRoad) {
   auto& pics = Pictures::Get();
   REQUIRE_FILE(bmp, pics.Installed(std::string(kIrrMedia) + "fire.bmp.gz", "fire.bmp"));
   REQUIRE_FILE(tga, pics.Installed(std::string(kIrrMedia) + "Particle.tga.gz", "Particle.tga"));
@@ -287,7 +287,7 @@ TEST_F(TextureTest, CreateTextureEXFailuresReachTheCallerExceptOnTheTgaRoad) {
 
 // --- blank and loaded textures ---------------------------------------------------------------------
 
-TEST_F(TextureTest, BlankTexturesTakeTheFirstPlainFormatAndTheRequestedSize) {
+TEST_F(TextureCreationTest, BlankTexturesTakeTheFirstPlainFormatAndTheRequestedSize) {
   Surface t = engine->CreateTexture("");
   ExpectSize(t, 256, 256);
   EXPECT_EQ(t->Format(), PixelFormat::RGB565);
@@ -306,7 +306,7 @@ TEST_F(TextureTest, BlankTexturesTakeTheFirstPlainFormatAndTheRequestedSize) {
   }
 }
 
-TEST_F(TextureTest, UnreadableFileGivesABlankTextureOfTheSizeOrNothing) {
+TEST_F(TextureCreationTest, UnreadableFileGivesABlankTextureOfTheSizeOrNothing) {
   const std::string missing = Pictures::Get().Dir() + "/missing.bmp";
   Surface t = engine->CreateTexture(missing, 64, 64);
   ExpectSize(t, 64, 64);
@@ -316,7 +316,7 @@ TEST_F(TextureTest, UnreadableFileGivesABlankTextureOfTheSizeOrNothing) {
   EXPECT_TRUE(none.IsNothing());
 }
 
-TEST_F(TextureTest, CreateTextureLoadsAPictureAtItsOwnOrTheGivenSize) {
+TEST_F(TextureCreationTest, CreateTextureLoadsAPictureAtItsOwnOrTheGivenSize) {
   auto& pics = Pictures::Get();
   REQUIRE_FILE(bmp, pics.Installed(std::string(kIrrMedia) + "fire.bmp.gz", "fire.bmp"));
   const Image ref = DecodeBmp24(bmp);
@@ -328,7 +328,7 @@ TEST_F(TextureTest, CreateTextureLoadsAPictureAtItsOwnOrTheGivenSize) {
   EXPECT_LT(CellError(FromSurface(fitted), ref), 12.0);
 }
 
-TEST_F(TextureTest, TexturePlacementFollowsEachMembersRule) {
+TEST_F(TextureCreationTest, TexturePlacementFollowsEachMembersRule) {
   dx::Platform::EnableHardwareDevice(true);
   ASSERT_EQ(engine->Initialize_Windowed(hwnd), rt::True);
   ASSERT_EQ(engine->D3D_DEV()->GetDeviceGuid(), "IID_IDirect3DHALDevice");
@@ -387,7 +387,7 @@ std::string WriteBmp(const std::string& name, const std::vector<uint32_t>& row, 
   return path;
 }
 
-TEST_F(TextureTest, ColourKeySetsTheAlphaOfEveryTexelButTheKeyColour) {
+TEST_F(TextureCreationTest, ColourKeySetsTheAlphaOfEveryTexelButTheKeyColour) {
   // Black, near black (0 in five bits), red, grey, near white (all ones in five bits), white.
   const std::vector<uint32_t> row = {0x000000, 0x070707, 0xFF0000, 0x808080, 0xFCFCFC, 0xFFFFFF};
   const std::string bmp = WriteBmp("keys.bmp", row);
@@ -434,7 +434,7 @@ TEST_F(TextureTest, ColourKeySetsTheAlphaOfEveryTexelButTheKeyColour) {
             0);
 }
 
-TEST_F(TextureTest, BlackKeyedPictureShowsTheFrameThroughItsBackground) {
+TEST_F(TextureCreationTest, BlackKeyedPictureShowsTheFrameThroughItsBackground) {
   auto& pics = Pictures::Get();
   REQUIRE_FILE(bmp, pics.Installed(std::string(kIrrMedia) + "particlered.bmp.gz", "particlered.bmp"));
   Surface t = engine->CreateTexture_ALPHA(bmp, korva::D3DTEXTR_TRANSPARENTBLACK, 64, 64);
@@ -473,7 +473,7 @@ int16_t BumpTexel(int x, int y, int w, int h) {
   return static_cast<int16_t>((iu & 0xFF) | ((iv & 0xFF) << 8));
 }
 
-TEST_F(TextureTest, BumpMapHoldsTheRippleAsSignedDuDvBytes) {
+TEST_F(TextureCreationTest, BumpMapHoldsTheRippleAsSignedDuDvBytes) {
   Surface t = engine->CreateTexture_BUMPmap("", 64, 64);
   ExpectSize(t, 64, 64);
   ASSERT_EQ(t->Format(), PixelFormat::DUDV88);
@@ -506,7 +506,7 @@ TEST_F(TextureTest, BumpMapHoldsTheRippleAsSignedDuDvBytes) {
   EXPECT_NE(ErrorOf([&] { engine->CreateTexture_BUMPmap("", 0, 0); }), 0);
 }
 
-TEST_F(TextureTest, BumpMapFromAFileTakesThePictureSize) {
+TEST_F(TextureCreationTest, BumpMapFromAFileTakesThePictureSize) {
   auto& pics = Pictures::Get();
   REQUIRE_FILE(bmp, pics.Installed(std::string(kIrrMedia) + "fire.bmp.gz", "fire.bmp"));
   Surface t = engine->CreateTexture_BUMPmap(bmp, 0, 0);
@@ -519,7 +519,7 @@ TEST_F(TextureTest, BumpMapFromAFileTakesThePictureSize) {
 
 // --- simple loads and GDI pictures -----------------------------------------------------------------
 
-TEST_F(TextureTest, LoadSimpleTextureNeverFails) {
+TEST_F(TextureCreationTest, LoadSimpleTextureNeverFails) {
   auto& pics = Pictures::Get();
   REQUIRE_FILE(jpg, pics.Installed(std::string(kIrrMedia) + "wall.jpg"));
   REQUIRE_FILE(gif, pics.Installed(std::string(kTkImages) + "logo100.gif"));
@@ -554,7 +554,7 @@ TEST_F(TextureTest, LoadSimpleTextureNeverFails) {
   EXPECT_TRUE(fresh->LoadSimpleTexture(jpg, 16, 16).IsNothing());
 }
 
-TEST_F(TextureTest, KreateSurfaceFromFileCompletesTheCallersDescription) {
+TEST_F(TextureCreationTest, KreateSurfaceFromFileCompletesTheCallersDescription) {
   auto& pics = Pictures::Get();
   REQUIRE_FILE(gif, pics.Installed(std::string(kTkImages) + "logo100.gif"));
   const Image ref = Reference(gif, Ref::Loader);
@@ -587,7 +587,7 @@ TEST_F(TextureTest, KreateSurfaceFromFileCompletesTheCallersDescription) {
 
 // --- sphere maps -------------------------------------------------------------------------------------
 
-TEST_F(TextureTest, SphereMapCoordinatesComeFromTheNormalsThatFaceTheViewer) {
+TEST_F(TextureCreationTest, SphereMapCoordinatesComeFromTheNormalsThatFaceTheViewer) {
   struct Case {
     float nx, ny, nz;
     float tu, tv;  // expected (9 = left as it was)
@@ -637,7 +637,7 @@ TEST_F(TextureTest, SphereMapCoordinatesComeFromTheNormalsThatFaceTheViewer) {
   EXPECT_EQ(ErrorOf([&] { engine->Create_SPHEREmap(undimensioned); }), rt::errSubscript);
 }
 
-TEST_F(TextureTest, SphereMappedBallShowsTheMapCentreInItsMiddle) {
+TEST_F(TextureCreationTest, SphereMappedBallShowsTheMapCentreInItsMiddle) {
   auto& pics = Pictures::Get();
   REQUIRE_FILE(jpg, pics.Installed(std::string(kIrrMedia) + "spheremap.jpg"));
   Surface map = engine->CreateTextureEX(jpg, 128, 128);

@@ -114,6 +114,30 @@ TEST_F(CollisionTest, RayAgainstTriangle) {
   EXPECT_NEAR(T, 3, 1e-6);
 }
 
+// The determinant is a float compared with the double 0.0001: 0.0001f lies just below that
+// bound and still counts as parallel, the next float above it does not.
+TEST_F(CollisionTest, RayDeterminantToleranceIsTheDoubleBound) {
+  const float at = 0.0001f, above = std::nextafter(0.0001f, 1.0f);
+  struct Case {
+    float edge;  // det = edge for the ray straight down onto (0,0,0), (edge,0,0), (0,0,-1)
+    uint8_t hit;
+  } cases[] = {{at, 0}, {-at, 0}, {above, 1}, {-above, 1}};
+  for (const auto& k : cases) {
+    double T = -7, U = -7, v = -7;
+    D3DVECTOR dir{0, -1, 0};
+    const uint8_t got =
+        c->RayCollision({k.edge / 4, 1, -0.25f}, dir, {0, 0, 0}, {k.edge, 0, 0}, {0, 0, -1}, T, U, v);
+    EXPECT_EQ(got, k.hit) << k.edge;
+    if (k.hit) {
+      EXPECT_NEAR(U, 0.25, 1e-6);
+      EXPECT_NEAR(v, 0.25, 1e-6);
+      EXPECT_NEAR(T, 1, 1e-6);
+    } else {
+      EXPECT_EQ(U, -7);  // refused before anything is written
+    }
+  }
+}
+
 TEST_F(CollisionTest, PointTriangleRayTowardTheFirstVertex) {
   const D3DVERTEX a = Vtx(0, 0, 0), b = Vtx(1, 0, 0), d = Vtx(0, 0, 1);
   EXPECT_EQ(c->GetPointTRI_Colision(a, b, d, {0, 1, 0}, Identity()), rt::True);

@@ -95,7 +95,8 @@ struct RefImage {
 // Decodes the first image of a file with convert into a PAM file and reads it back.
 inline bool ConvertDecode(const std::string& file, const TempDir& dir, RefImage& out) {
   std::string pam = dir.File("reference.pam");
-  std::string cmd = "convert '" + file + "[0]' -depth 8 pam:'" + pam + "' 2>/dev/null";
+  // -auto-orient: ImageMagick keeps a bottom-left TGA in file row order and only tags it.
+  std::string cmd = "convert '" + file + "[0]' -auto-orient -depth 8 pam:'" + pam + "' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return false;
   std::ifstream in(pam, std::ios::binary);
   std::string line, tupl;

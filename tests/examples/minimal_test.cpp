@@ -1,0 +1,88 @@
+// Runs the README's minimal host and checks its picture: the cube in the middle, textured from
+// the picture when it is installed and plain white without it, the clear colour around it.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint32_t> ReadPNG(const std::string& path, int& w, int& h) {
+  png_image p{};
+  p.version = PNG_IMAGE_VERSION;
+  std::vector<uint32_t> px;
+  w = h = 0;
+  if (!png_image_begin_read_from_file(&p, path.c_str())) return px;
+  p.format = PNG_FORMAT_BGRA;
+  px.resize(static_cast<size_t>(p.width) * p.height);
+  if (!png_image_finish_read(&p, nullptr, px.data(), 0, nullptr)) return {};
+  w = static_cast<int>(p.width);
+  h = static_cast<int>(p.height);
+  return px;
+}
+
+int RunMinimal(const std::string& picture, const std::string& png, std::string& output) {
+  std::string cmd = std::string("'") + KORVA_MINIMAL_BIN + "' '" + picture + "' '" + png + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[1024];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+  int st = pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+struct Case {
+  const char* name;
+  const char* picture;
+  bool textured;
+};
+
+class MinimalHost : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MinimalHost, DrawsTheCubeOnTheClearColour) {
+  const Case& c = GetParam();
+  if (c.textured && !fs::exists(c.picture)) GTEST_SKIP() << c.picture << " is not installed (scripts/setup)";
+  std::string png = (fs::temp_directory_path() / (std::string("korva-minimal-") + c.name + ".png")).string();
+  fs::remove(png);
+  std::string out;
+  ASSERT_EQ(RunMinimal(c.picture, png, out), 0) << out;
+  EXPECT_NE(out.find("wrote "), std::string::npos) << out;
+
+  int w, h;
+  auto px = ReadPNG(png, w, h);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 240);
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * w + x] & 0xFFFFFF; };
+  for (auto [x, y] : {std::pair{2, 2}, {317, 2}, {2, 237}, {317, 237}}) EXPECT_EQ(at(x, y), 0x203040u) << x << "," << y;
+
+  // The cube covers the middle of the window.
+  int covered = 0;
+  std::set<uint32_t> colours;
+  for (int y = 90; y < 150; ++y)
+    for (int x = 120; x < 200; ++x) {
+      covered += at(x, y) != 0x203040u;
+      colours.insert(at(x, y));
+    }
+  EXPECT_EQ(covered, 60 * 80);
+  if (c.textured) {
+    EXPECT_GT(colours.size(), 100u) << "the picture should show on the faces";
+  } else {
+    EXPECT_EQ(colours, std::set<uint32_t>{0xFFFFFFu}) << "an untextured cube under white light is white";
+    EXPECT_NE(out.find("the cube is untextured"), std::string::npos) << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, MinimalHost,
+                         ::testing::Values(Case{"pcx", "/usr/share/doc/allegro5-doc/examples/data/mysha.pcx", true},
+                                           Case{"missing", "/nonexistent/picture.pcx", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
