@@ -239,7 +239,7 @@ void CommonGL() {
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  glFrontFace(GL_CCW);  // clockwise on the device's y-down screen
+  glFrontFace(GL_CW);  // the z flip mirrors the device's clockwise front faces
   glDisable(GL_DITHER);
   glShadeModel(GL_SMOOTH);
 }
@@ -702,7 +702,7 @@ int main(int argc, char** argv) {
 #ifdef KORVA_HAVE_OSMESA
       Peer p(640, 480, make);
       p.Frame();
-      WritePng(dump + "/llvmpipe_" + name + ".png", p.color, 640, 480, true);
+      WritePng(dump + "/llvmpipe_" + name + ".png", p.color, 640, 480, false);
 #endif
     }
   }

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "korva.hpp"
 #include "engine/korva_DX7.hpp"
+#include "korva.hpp"
 #include "platform/dx/BitmapFont.hpp"
 #include "platform/win/forms/Forms.hpp"
 
@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kFrameStepMs = 33;  // virtual time per frame
-constexpr uint32_t kSky = 0xFF6EA0DC;  // clear and fog colour
+constexpr int32_t kFrameStepMs = 33;     // virtual time per frame
+constexpr uint32_t kSky = 0xFF6EA0DC;    // clear and fog colour
 constexpr double kMouseRadians = 0.005;  // pitch per mouse count
 
 struct Options {
@@ -165,8 +165,7 @@ rt::Ref<dx::DirectDrawSurface7> LoadTexture(korva_DX7& engine, const char* role,
       std::printf("  note: %s could not be read (%s)\n", path.c_str(), e.what());
     }
   }
-  std::printf("  note: no picture for the %s texture is installed (run scripts/setup); using a generated one\n",
-              role);
+  std::printf("  note: no picture for the %s texture is installed (run scripts/setup); using a generated one\n", role);
   return GeneratedTexture(engine, w, h, fallbackA, fallbackB);
 }
 
@@ -286,8 +285,8 @@ struct World {
 void BuildWorld(korva_DX7& e, World& w, const std::string& tmp) {
   std::printf("textures:\n");
   std::string irr = kIrr, al = kAllegro;
-  w.texTerrain = LoadTexture(e, "terrain", {irr + "terrain-texture.jpg", al + "obp.jpg"}, 512, 512, 0xFF6B8E3A,
-                             0xFF54702C);
+  w.texTerrain =
+      LoadTexture(e, "terrain", {irr + "terrain-texture.jpg", al + "obp.jpg"}, 512, 512, 0xFF6B8E3A, 0xFF54702C);
   w.texWall = LoadTexture(e, "wall", {irr + "wall.jpg", irr + "rockwall.jpg"}, 128, 128, 0xFFC8B890, 0xFF8C7C5A);
   w.texFloor = LoadTexture(e, "floor", {irr + "stones.jpg"}, 128, 128, 0xFF909090, 0xFF606060);
   w.texRoof = LoadTexture(e, "ceiling", {Gunzip(irr + "wall.bmp.gz", tmp), irr + "irrlichtlogo.BMP"}, 128, 128,
@@ -330,8 +329,10 @@ void BuildWorld(korva_DX7& e, World& w, const std::string& tmp) {
         std::printf("  note: %s could not be read (%s)\n", f.c_str(), err.what());
       }
     }
-    if (file.empty()) std::printf("  note: no readable picture for a cube is installed; it is drawn untextured\n");
-    else std::printf("  texture %-8s %s (64x64)\n", "cube", file.c_str());
+    if (file.empty())
+      std::printf("  note: no readable picture for a cube is installed; it is drawn untextured\n");
+    else
+      std::printf("  texture %-8s %s (64x64)\n", "cube", file.c_str());
     w.cubes.push_back(e.ADD_cubeEXTERN_face(d.origin, d.size, 255, 255, 255, file));
   }
 
@@ -339,8 +340,8 @@ void BuildWorld(korva_DX7& e, World& w, const std::string& tmp) {
   e.CreateSphere(w.sphere, 0, w.sphereIdx, 0, 60.0f, 16);
 
   // Lights: a warm sun from the south-west and a cool fill from the east.
-  e.ADD_light(dx::D3DLIGHT_DIRECTIONAL, Vec(0, 0, 0), e.D3Dcolor(0.15, 0.15, 0.15, 1.0), e.D3Dcolor(1.0, 0.92, 0.8, 1.0),
-              0, Vec(0.6f, -0.7f, 0.4f));
+  e.ADD_light(dx::D3DLIGHT_DIRECTIONAL, Vec(0, 0, 0), e.D3Dcolor(0.15, 0.15, 0.15, 1.0),
+              e.D3Dcolor(1.0, 0.92, 0.8, 1.0), 0, Vec(0.6f, -0.7f, 0.4f));
   e.ADD_light(dx::D3DLIGHT_DIRECTIONAL, Vec(0, 0, 0), e.D3Dcolor(0.0, 0.0, 0.0, 1.0), e.D3Dcolor(0.2, 0.25, 0.4, 1.0),
               0, Vec(-1.0f, -0.2f, -0.3f));
   w.litMaterial = e.Create_Material2(e.D3Dcolor(1.0, 1.0, 1.0, 1.0), e.D3Dcolor(0.35, 0.35, 0.35, 1.0));
@@ -406,8 +407,10 @@ void HandleInput(korva_DX7& e, Controls& c, const World& w) {
   // so the motion is read first and the buttons after it.
   int32_t dy = e.Mouse_Y().ToLong();
   if (e.Mousse_PressedButton(Right_Button) && dy != 0) {
-    if (dy < 0) e.Camera_Move_UP(rt::Variant(-dy * kMouseRadians / ms));
-    else e.Camera_Move_DOWN(rt::Variant(dy * kMouseRadians / ms));
+    if (dy < 0)
+      e.Camera_Move_UP(rt::Variant(-dy * kMouseRadians / ms));
+    else
+      e.Camera_Move_DOWN(rt::Variant(dy * kMouseRadians / ms));
   }
   if (e.GetKEY(Korva_KEY_ESCAPE)) c.quit = true;
 
@@ -441,9 +444,9 @@ bool OpenDisplay(korva_DX7& e, const Options& o, win::HWND hwnd) {
     e.INIT_ShowDialog(hwnd);
     return e.wType() != NOt_init && e.D3D_DEV();
   }
-  rt::Boolean ok = o.fullscreen ? e.Initialize_fullscreen(hwnd, static_cast<int16_t>(o.width),
-                                                          static_cast<int16_t>(o.height), 16)
-                                : e.Initialize_Windowed(hwnd);
+  rt::Boolean ok =
+      o.fullscreen ? e.Initialize_fullscreen(hwnd, static_cast<int16_t>(o.width), static_cast<int16_t>(o.height), 16)
+                   : e.Initialize_Windowed(hwnd);
   return ok != rt::False && e.D3D_DEV();
 }
 
@@ -480,8 +483,8 @@ int Run(const Options& o) {
     return 1;
   }
   const bool full = e.wType() == FullScreeen;
-  std::printf("display: %s %dx%d, device %s, %d worker thread(s)\n", full ? "full screen" : "windowed",
-              e.lWidth(), e.lheight(), e.D3D_DEV()->GetDeviceGuid().c_str(), o.threads);
+  std::printf("display: %s %dx%d, device %s, %d worker thread(s)\n", full ? "full screen" : "windowed", e.lWidth(),
+              e.lheight(), e.D3D_DEV()->GetDeviceGuid().c_str(), o.threads);
 
   // The set-up's log, as the last set-up step presented it.
   std::printf("engine log:\n");
@@ -525,8 +528,10 @@ int Run(const Options& o) {
     } shot;
     for (int f = 0; f < seg.frames && !controls.quit; ++f, ++frame) {
       if (seg.jump) {
-        if (f == 0) Platform::PressKey(Korva_KEY_SPACE);
-        else Platform::ReleaseKey(Korva_KEY_SPACE);
+        if (f == 0)
+          Platform::PressKey(Korva_KEY_SPACE);
+        else
+          Platform::ReleaseKey(Korva_KEY_SPACE);
       }
       // Mouse look: the right button held and the mouse pushed up, the counts shared out
       // over the segment's frames.
@@ -574,7 +579,8 @@ int Run(const Options& o) {
   std::printf("frames per second: %.1f (real clock, %.2f s); engine's own rate %.1f on the virtual clock\n",
               seconds > 0 ? frame / seconds : 0.0, seconds, e.FramesPerSec());
   for (const auto& m : Platform::MessageBoxes()) std::printf("message box: %s\n", m.text.c_str());
-  std::printf("pictures: %d in %s\n", written + 1, fs::absolute(o.out).lexically_normal().c_str());
+  std::printf("pictures: %d in %s (PNG; 01_overview.png first)\n", written + 1,
+              fs::absolute(o.out).lexically_normal().c_str());
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/korva_DX7.hpp"
 
+#include <string>
+
 #include "platform/runtime/Numeric.hpp"
 
 namespace korva {
@@ -10,12 +12,12 @@ korva_DX7::korva_DX7() {
 }
 
 korva_DX7::~korva_DX7() {
-  // Dropped without FreeDX: hand the display mode back; the references go with the fields.
-  if (ddraw_) {
-    try {
-      ddraw_->RestoreDisplayMode();
-    } catch (...) {
-    }
+  // Dropped without FreeDX: hand back the display mode this engine set, without a word;
+  // the references go with the fields.
+  if (!DisplayModeChanged) return;
+  try {
+    (ddraw_ ? ddraw_ : DX_7()->DirectDrawCreate(std::string()))->RestoreDisplayMode();
+  } catch (...) {
   }
 }
 

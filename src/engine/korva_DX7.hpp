@@ -825,6 +825,8 @@ class korva_DX7 : public rt::Object {
   int16_t NextLightIndex = 0;
   rt::Array<dx::D3DTLVERTEX> EffectQuad{1, 4};  // numbered 1 to 4
   rt::Ref<dx::DirectDrawSurface7> SkyTexture;
+  // This engine changed the display mode and has not restored it yet (FreeDX or the drop does).
+  bool DisplayModeChanged = false;
 
   // --- working state of later groups (camera moves, rain, collision tests) goes here ---
 };

@@ -21,6 +21,13 @@ constexpr double kCamFactor = 0.017443758030437666;
 // Pitch bound of the up/down moves, as a float.
 constexpr float kPitchBound = 3.1459875f;
 
+// Rounds to a float as IEEE arithmetic does: beyond the range gives an infinity, no error.
+float IeeeSingle(double v) {
+  if (v >= 3.4028235677973366e38) return INFINITY;
+  if (v <= -3.4028235677973366e38) return -INFINITY;
+  return static_cast<float>(v);
+}
+
 }  // namespace
 
 double korva_DX7::RADIAN() const { return kCamFactor; }
@@ -189,7 +196,7 @@ D3DVECTOR korva_DX7::Cam_AXis_transVEC(float val) const {
   r.x = StoreSingle(double(CameraAt.x) + val);
   r.y = CameraAt.y;
   // The look line may be vertical in x-z (infinite slope): the IEEE result is returned.
-  r.z = static_cast<float>(double(r.x) * LookLineXZ.slope + LookLineXZ.intercept);
+  r.z = IeeeSingle(double(r.x) * LookLineXZ.slope + LookLineXZ.intercept);
   return r;
 }
 
@@ -244,11 +251,12 @@ void korva_DX7::CAM_CheckMouse() {
   if ((x2 - cx).ToDouble() > 1 || (x1 - cx).ToDouble() < -1) {
     Variant d = Mouse_X() - cx;
     double dd = d.ToDouble();
-    Variant step = Variant(0.005) * NBFrame();
+    // The frame time is read only when a fine turn is taken.
     if (dd > 0 && dd <= 2) {
-      CameraYaw = rt::CheckDouble(CameraYaw + (step * d / Variant(int16_t(2))).ToDouble());
+      CameraYaw = rt::CheckDouble(CameraYaw + (Variant(0.005) * NBFrame() * d / Variant(int16_t(2))).ToDouble());
     } else if (dd >= -2 && dd < 0) {
-      CameraYaw = rt::CheckDouble(CameraYaw - (step * Variant(std::fabs(dd)) / Variant(int16_t(2))).ToDouble());
+      CameraYaw = rt::CheckDouble(
+          CameraYaw - (Variant(0.005) * NBFrame() * Variant(std::fabs(dd)) / Variant(int16_t(2))).ToDouble());
     }
     MouseCentreX = rt::CLng(double(lWidth()) / 2.0);
     moved = true;
@@ -262,11 +270,12 @@ void korva_DX7::CAM_CheckMouse() {
     CameraPitch = rt::CheckDouble(CameraPitch + ((cy - y3) * NBFrame() / Variant(int32_t(100000))).ToDouble());
     Variant d = Mouse_Y() - cy;
     double dd = d.ToDouble();
-    Variant step = Variant(0.0005) * NBFrame();
     if (dd > 0 && dd <= 2) {
-      CameraPitch = rt::CheckDouble(CameraPitch + (step * d / Variant(int16_t(2))).ToDouble());
+      CameraPitch =
+          rt::CheckDouble(CameraPitch + (Variant(0.0005) * NBFrame() * d / Variant(int16_t(2))).ToDouble());
     } else if (dd >= -2 && dd < 0) {
-      CameraPitch = rt::CheckDouble(CameraPitch - (step * Variant(std::fabs(dd)) / Variant(int16_t(2))).ToDouble());
+      CameraPitch = rt::CheckDouble(
+          CameraPitch - (Variant(0.0005) * NBFrame() * Variant(std::fabs(dd)) / Variant(int16_t(2))).ToDouble());
     }
     MouseCentreY = rt::CLng(double(lheight()) / 2.0);
     moved = true;

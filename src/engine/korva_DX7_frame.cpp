@@ -101,6 +101,7 @@ void korva_DX7::FreeDX(win::HWND Hand) {
   if (ddraw_) {
     ddraw_->SetCooperativeLevel(Hand, dx::DDSCL_NORMAL);
     ddraw_->RestoreDisplayMode();
+    DisplayModeChanged = false;
   }
   ZBuffer_ = nullptr;
   D3D_DEV_ = nullptr;

@@ -24,6 +24,7 @@ void korva_DX7::FullScreenDirectDraw(win::HWND Hand, const std::string& ddrawGui
   ddraw_ = DX_7()->DirectDrawCreate(ddrawGuid);
   ddraw_->SetCooperativeLevel(Hand, dx::DDSCL_FULLSCREEN | dx::DDSCL_ALLOWREBOOT | dx::DDSCL_EXCLUSIVE);
   ddraw_->SetDisplayMode(width, height, bpp, 0, 0);
+  DisplayModeChanged = true;
   dx::DDSURFACEDESC2 primary;
   primary.lFlags = dx::DDSD_CAPS | dx::DDSD_BACKBUFFERCOUNT;
   primary.ddsCaps.lCaps =
@@ -155,7 +156,8 @@ bool korva_DX7::Initialize_Direct3D(win::HWND Hand, const std::string& D3D_GUID,
       {dx::D3DTSS_COLORARG1, 2}, {dx::D3DTSS_COLORARG2, 0}, {dx::D3DTSS_COLOROP, 4},  {dx::D3DTSS_ALPHAOP, 2},
       {dx::D3DTSS_ALPHAARG1, 2}, {dx::D3DTSS_MINFILTER, 2}, {dx::D3DTSS_MAGFILTER, 2},
   };
-  for (auto [state, value] : stage0) rt::Try([&] { D3D_DEV_->SetTextureStageState(0, state, value); });
+  for (const auto& entry : stage0)
+    rt::Try([&] { D3D_DEV_->SetTextureStageState(0, entry.first, entry.second); });
   rt::Try([&] { D3D_DEV_->SetRenderState(dx::D3DRENDERSTATE_DITHERENABLE, rt::True); });
 
   dx::D3DDEVICEDESC7 caps;

@@ -28,6 +28,13 @@ D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
   return r;
 }
 
+// Rounds to a float as IEEE arithmetic does: beyond the range gives an infinity, no error.
+float IeeeSingle(double v) {
+  if (v >= 3.4028235677973366e38) return INFINITY;
+  if (v <= -3.4028235677973366e38) return -INFINITY;
+  return static_cast<float>(v);
+}
+
 D3DVECTOR Normalized(const D3DVECTOR& v) {
   double x = v.x, y = v.y, z = v.z;
   double len = std::sqrt(x * x + y * y + z * z);
@@ -39,7 +46,7 @@ D3DVECTOR Normalized(const D3DVECTOR& v) {
 
 D3DVECTOR korva_DX7::korva_MakeVector(double A, double B, double C) const {
   // Deliberately unchecked: an out-of-range value becomes an infinity.
-  return D3DVECTOR{static_cast<float>(A), static_cast<float>(B), static_cast<float>(C)};
+  return D3DVECTOR{IeeeSingle(A), IeeeSingle(B), IeeeSingle(C)};
 }
 
 D3DVECTOR korva_DX7::Vector(const Variant& A, const Variant& B, const Variant& C) const {
@@ -108,8 +115,17 @@ D3DVECTOR korva_DX7::VecTIME(const D3DVECTOR& Vin, const Variant& A) const {
 }
 
 void korva_DX7::VectorNormalize(D3DVECTOR& Dest) const {
-  // Never reports: the length of float components cannot overflow a double.
-  rt::Try([&] { Dest = Normalized(Dest); });
+  // Never reports. The length of float components cannot overflow a double; a component that
+  // cannot be divided (an infinite one) is skipped on its own and the others are still stored.
+  const double x = Dest.x, y = Dest.y, z = Dest.z;
+  const double len = std::sqrt(x * x + y * y + z * z);
+  if (len == 0.0) {
+    Dest = D3DVECTOR{};
+    return;
+  }
+  rt::Try([&] { Dest.x = StoreSingle(x / len); });
+  rt::Try([&] { Dest.y = StoreSingle(y / len); });
+  rt::Try([&] { Dest.z = StoreSingle(z / len); });
 }
 
 float korva_DX7::VectorNormal(const D3DVECTOR& Va, const D3DVECTOR& Vb) const {

@@ -143,8 +143,6 @@ D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz) {
 }
 
 D3DVECTOR Vec3Copy(const D3DVECTOR& v) { return v; }
-D3DVECTOR Vec3Copy(const D3DLVERTEX& v) { return D3DVECTOR{v.x, v.y, v.z}; }
-D3DVECTOR Vec3Copy(const D3DVERTEX& v) { return D3DVECTOR{v.x, v.y, v.z}; }
 
 std::array<LightSlot, 33>& Lights() {
   thread_local std::array<LightSlot, 33> t{};

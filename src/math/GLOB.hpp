@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/dx/D3DTypes.hpp"
 #include "platform/runtime/Boolean.hpp"
@@ -53,9 +54,13 @@ D3DMATRIX Mat4Translate(const D3DMATRIX& m, float x, float y, float z);
 D3DMATRIX Mat4Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz);
 D3DVECTOR Vec3Copy(const D3DVECTOR& v);
-// The position part of a lit vertex (the vector fields come first in the record).
-D3DVECTOR Vec3Copy(const D3DLVERTEX& v);
-D3DVECTOR Vec3Copy(const D3DVERTEX& v);
+// The position part of a vertex record (the vector fields come first in the record). A template,
+// so that a braced vector such as Vec3Copy({1, 2, 3}) still picks the vector form.
+template <class V>
+  requires std::is_same_v<V, D3DVERTEX> || std::is_same_v<V, D3DLVERTEX>
+D3DVECTOR Vec3Copy(const V& v) {
+  return D3DVECTOR{v.x, v.y, v.z};
+}
 
 // Module tables, one set per host thread.
 std::array<LightSlot, 33>& Lights();

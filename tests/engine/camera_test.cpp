@@ -413,6 +413,22 @@ TEST_F(CameraNoDevice, BoxTestOfTheCubeTableWidensTheGroundPlaneByFive) {
 // Mouse look
 // ---------------------------------------------------------------------------------------
 
+// The vertical centre of mouse look is a private field that only the vertical part writes, and
+// every read of the mouse device drains the motion of all axes, so the y samples of one call
+// always read 0 and a still centre of 0 never lets the vertical part in. The tests place the
+// centre themselves (as a vertical entry on a real machine would have left it), through the
+// access that explicit instantiation grants to member pointers.
+template <typename Tag, typename Tag::type Member>
+struct PrivateField {
+  friend typename Tag::type FieldPointer(Tag) { return Member; }
+};
+struct MouseCentreYField {
+  using type = int32_t korva_DX7::*;
+  friend type FieldPointer(MouseCentreYField);
+};
+template struct PrivateField<MouseCentreYField, &korva_DX7::MouseCentreY>;
+int32_t& MouseCentreY(korva_DX7& k) { return k.*FieldPointer(MouseCentreYField{}); }
+
 // Every read of the mouse device drains the motion of all axes, so within one call only the
 // first x sample can carry motion: the later x samples and every y sample read 0.
 class MouseLook : public CameraOnDevice {
@@ -490,6 +506,76 @@ TEST_F(MouseLook, FineTurnDependsOnTheSampleDistanceFromTheCentre) {
     CallEntering(centre);
     EXPECT_NEAR(Yaw(*kvx) - y0, c.turn * 0.005 * nb, 1e-12);
     EXPECT_EQ(Pitch(*kvx), 0.0);
+  }
+}
+
+TEST_F(MouseLook, FrameTimeIsReadOnlyWhenAFineTurnIsTaken) {
+  kvx->NBFrame(Variant("soon"));  // the host may store anything here
+  Platform::MoveMouse(-5, 0);
+  EXPECT_NO_THROW(kvx->CAM_CheckMouse());  // d = 0: no turn, the frame time is not needed
+  EXPECT_EQ(Platform::CursorPos().x, 320);
+  EXPECT_NO_THROW(kvx->CAM_CheckMouse());  // d = -320: beyond the fine steps
+  kvx->lWidth(2);
+  kvx->CAM_CheckMouse();  // centre 1 from now on
+  Platform::MoveMouse(-4, 0);
+  EXPECT_EQ(ErrorOf([&] { kvx->CAM_CheckMouse(); }), rt::errTypeMismatch);  // d = -1 turns
+  EXPECT_EQ(Yaw(*kvx), 0.0);
+}
+
+TEST_F(MouseLook, VerticalPartClimbsByTheCoarseStepUntilTheUpdateHoldsThePitch) {
+  Frame(16);  // NBFrame 17, lheight 480
+  MouseCentreY(*kvx) = 240;
+  Platform::SetCursorPos(3, 4);
+  kvx->CAM_CheckMouse();  // y3 = 0: (240 - 0) * 17 / 100000; y4 - 240 = -240: no fine step
+  EXPECT_DOUBLE_EQ(Pitch(*kvx), 0.0408);
+  EXPECT_EQ(Yaw(*kvx), 0.0);
+  EXPECT_EQ(MouseCentreY(*kvx), 240);
+  // Only the vertical part was entered, yet the cursor goes back in both coordinates.
+  EXPECT_EQ(Platform::CursorPos().x, 320);
+  EXPECT_EQ(Platform::CursorPos().y, 240);
+  ExpectAimedView(*kvx);
+
+  for (int i = 1; i < 77; ++i) kvx->CAM_CheckMouse();
+  EXPECT_NEAR(Pitch(*kvx), 77 * 0.0408, 1e-12);  // 3.1416: still below the bound
+  kvx->CAM_CheckMouse();
+  EXPECT_EQ(Pitch(*kvx), 3.1459874287247658);  // held by the update
+  kvx->CAM_CheckMouse();
+  EXPECT_EQ(Pitch(*kvx), 3.1459874287247658);
+  ExpectAimedView(*kvx);
+}
+
+TEST_F(MouseLook, VerticalPartAddsTheFineStepNearTheCentre) {
+  const double nb = 20;
+  kvx->NBFrame(Variant(int32_t(20)));
+  // With every y sample 0, the coarse step is centre * NBFrame / 100000 and d = -centre; the
+  // part is entered only for a centre beyond 1 either way.
+  struct Case {
+    int32_t centre;
+    bool entered;
+    double dPitch;
+    int32_t height;     // host-written lheight: the new centre and the cursor's y
+    int32_t newCentre;  // half the height, halves to even
+    int32_t cursorY;    // half the height, truncated
+  } cases[] = {
+      {2, true, 2 * nb / 100000 - 0.0005 * nb * 2 / 2, 5, 2, 2},
+      {-2, true, -2 * nb / 100000 + 0.0005 * nb * 2 / 2, 7, 4, 3},
+      {3, true, 3 * nb / 100000, 9, 4, 4},
+      {-3, true, -3 * nb / 100000, 11, 6, 5},
+      {1, false, 0, 480, 1, 7},
+      {-1, false, 0, 480, -1, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.centre);
+    MouseCentreY(*kvx) = c.centre;
+    kvx->lheight(c.height);
+    Platform::SetCursorPos(7, 7);
+    const double p0 = Pitch(*kvx);
+    kvx->CAM_CheckMouse();
+    EXPECT_NEAR(Pitch(*kvx) - p0, c.dPitch, 1e-12);
+    EXPECT_EQ(Yaw(*kvx), 0.0);
+    EXPECT_EQ(MouseCentreY(*kvx), c.newCentre);
+    EXPECT_EQ(Platform::CursorPos().x, c.entered ? 320 : 7);
+    EXPECT_EQ(Platform::CursorPos().y, c.cursorY);
   }
 }
 

@@ -154,5 +154,32 @@ TEST_F(EngineShutDown, DroppingTheEngineRestoresTheModeAndReleasesEverything) {
   EXPECT_TRUE(dx::DirectDrawSurface7::LiveSurfaces().empty());
 }
 
+TEST_F(EngineShutDown, DropRestoresOnlyAModeThisEngineSet) {
+  auto hwnd = Window(0, 0, 64, 48);
+  ASSERT_EQ(engine->Initialize_fullscreen(hwnd, 800, 600, 32), rt::True);
+  // A windowed engine dropped without FreeDX leaves the other engine's mode alone.
+  auto windowed = rt::New<korva_DX7>();
+  ASSERT_EQ(windowed->Initialize_Windowed(Window(0, 0, 32, 32)), rt::True);
+  windowed = nullptr;
+  EXPECT_EQ(Platform::CurrentMode().width, 800);
+  engine = nullptr;
+  EXPECT_EQ(Platform::CurrentMode().width, 1024);
+
+  // A full-screen set-up that failed after the mode change: FreeDX does nothing (no display
+  // kind was reached), the drop still gives the mode back.
+  auto failed = rt::New<korva_DX7>();
+  Platform::Faults().createSurface = dx::DDERR_OUTOFMEMORY;
+  EXPECT_NE(ErrorOf([&] { failed->Initialize_fullscreen(hwnd, 800, 600, 16); }), 0);
+  Platform::Faults() = dx::FaultPlan();
+  EXPECT_EQ(Platform::CurrentMode().width, 800);
+  EXPECT_EQ(failed->wType(), NOt_init);
+  failed->FreeDX(hwnd);
+  EXPECT_EQ(Platform::CurrentMode().width, 800);
+  failed = nullptr;
+  EXPECT_EQ(Platform::CurrentMode().width, 1024);
+  EXPECT_EQ(Platform::CurrentMode().bpp, 32);
+  EXPECT_TRUE(Platform::MessageBoxes().empty());
+}
+
 }  // namespace
 }  // namespace korva::enginetest

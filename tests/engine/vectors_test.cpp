@@ -1,6 +1,7 @@
 // Vector and vertex helpers of the engine object.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 
@@ -62,6 +63,14 @@ TEST_F(EngineVectors, NormalizeOfHugeComponentsReportsNothing) {
   D3DVECTOR big{3e38f, 3e38f, 3e38f};
   EXPECT_NO_THROW(kvx->VectorNormalize(big));
   EXPECT_NEAR(big.x, 0.57735f, 1e-5);
+
+  // An infinite component cannot be divided and keeps its value; the others are still stored.
+  D3DVECTOR inf = kvx->korva_MakeVector(1e39, 3, 4);
+  EXPECT_NO_THROW(kvx->VectorNormalize(inf));
+  EXPECT_TRUE(std::isinf(inf.x));
+  EXPECT_EQ(inf.y, 0.0f);
+  EXPECT_EQ(inf.z, 0.0f);
+  EXPECT_EQ(ErrorOf([&] { kvx->VNormalize(kvx->korva_MakeVector(1e39, 3, 4)); }), rt::errOverflow);
 }
 
 TEST_F(EngineVectors, DistanceBetweenPoints) {
@@ -156,6 +165,11 @@ TEST_F(EngineVectors, ConstructorsDifferInRangeChecking) {
   EXPECT_TRUE(std::isinf(m.x) && m.x > 0);
   EXPECT_TRUE(std::isinf(m.y) && m.y < 0);
   EXPECT_FLOAT_EQ(m.z, 1.5f);
+  // Rounded as a float store rounds: just past the largest float is still the largest float.
+  m = kvx->korva_MakeVector(3.4028235e38, -3.4028235e38, 3.4028236e38);
+  EXPECT_EQ(m.x, FLT_MAX);
+  EXPECT_EQ(m.y, -FLT_MAX);
+  EXPECT_TRUE(std::isinf(m.z));
   EXPECT_EQ(ErrorOf([&] { kvx->Vector(Variant(1.0), Variant(1e39), Variant(0.0)); }), rt::errOverflow);
   EXPECT_EQ(ErrorOf([&] { kvx->Vector(Variant("x"), Variant(0.0), Variant(0.0)); }), rt::errTypeMismatch);
   ExpectVec(kvx->Vector(Variant(), Variant("2.5"), Variant(int32_t(-7))), 0, 2.5f, -7);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -104,13 +105,14 @@ HostRun Launch(const std::string& bin, const std::string& args, const std::strin
   return r;
 }
 
-const std::string kTmp = (fs::temp_directory_path() / "korva-walkthrough-test").string();
+// One folder per test process: ctest runs the tests of this file in parallel processes.
+const std::string kTmp = (fs::temp_directory_path() / ("korva-walkthrough-test-" + std::to_string(getpid()))).string();
 // Ten frames make one per segment of the walk; the path and the pictures at the segments'
 // ends do not depend on the frame count (a jump's height aside).
 const std::string kArgs = "--frames 10 --size 320x240";
 
-const std::vector<std::string> kFrames = {"01_overview.png", "02_approach.png", "03_room.png",   "04_exit.png",
-                                          "05_turn_right.png", "06_cubes.png",  "07_turn_back.png", "08_look_up.png",
+const std::vector<std::string> kFrames = {"01_overview.png",   "02_approach.png", "03_room.png",      "04_exit.png",
+                                          "05_turn_right.png", "06_cubes.png",    "07_turn_back.png", "08_look_up.png",
                                           "09_look_back.png",  "10_jump.png"};
 
 class Walkthrough : public ::testing::Test {
@@ -121,6 +123,7 @@ class Walkthrough : public ::testing::Test {
   static void TearDownTestSuite() {
     delete windowed;
     windowed = nullptr;
+    if (!::testing::UnitTest::GetInstance()->Failed()) fs::remove_all(kTmp);
   }
   static HostRun* windowed;
 };
@@ -187,7 +190,7 @@ TEST_P(WalkthroughGolden, MatchesTheGoldenImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, WalkthroughGolden,
-                         ::testing::Values(GoldenCase{"terrain", "01_overview.png", 0, 152, 320, 88},
+                         ::testing::Values(GoldenCase{"terrain", "01_overview.png", 0, 136, 320, 104},
                                            GoldenCase{"room", "03_room.png", 0, 0, 320, 240},
                                            GoldenCase{"cubes", "06_cubes.png", 0, 104, 320, 136}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -200,7 +203,8 @@ TEST_F(Walkthrough, WorkerThreadsDrawTheSamePictures) {
 
 TEST_F(Walkthrough, DialogAndFullScreenShowTheSameScene) {
   // Through the device dialog (the headless presenter ticks "windowed" and presses OK) the
-  // windowed display is the same; in full screen at 16 bits only the colour depth differs.
+  // windowed display is the same but for rounding (its far plane is 30000, not 10000); in
+  // full screen at 16 bits the colour depth differs too.
   HostRun dialog = Launch(KORVA_WALKTHROUGH_BIN, kArgs + " --dialog --out " + kTmp + "/dlg", kTmp + "/dlg");
   ASSERT_EQ(dialog.status, 0) << dialog.output;
   EXPECT_NE(dialog.output.find("display: windowed 320x240"), std::string::npos) << dialog.output;
@@ -208,9 +212,11 @@ TEST_F(Walkthrough, DialogAndFullScreenShowTheSameScene) {
   ASSERT_EQ(full.status, 0) << full.output;
   EXPECT_NE(full.output.find("display: full screen 320x240"), std::string::npos) << full.output;
   for (const char* name : {"01_overview.png", "03_room.png", "06_cubes.png"}) {
-    Image w = windowed->Frame(name);
-    EXPECT_EQ(dialog.Frame(name).px, w.px) << name;
-    Diff d = Compare(Downscale(full.Frame(name), 0, 0, 320, 240), Downscale(w, 0, 0, 320, 240));
+    Image w = Downscale(windowed->Frame(name), 0, 0, 320, 240);
+    Diff d = Compare(Downscale(dialog.Frame(name), 0, 0, 320, 240), w);
+    EXPECT_LE(d.mean, 0.5) << name;
+    EXPECT_LE(d.max, 4) << name;
+    d = Compare(Downscale(full.Frame(name), 0, 0, 320, 240), w);
     EXPECT_LE(d.mean, 4.0) << name;
     EXPECT_LE(d.max, 12) << name;
   }
@@ -221,6 +227,7 @@ TEST(WalkthroughOptions, RejectsBadArguments) {
     HostRun r = Launch(KORVA_WALKTHROUGH_BIN, std::string(args) + " --out " + kTmp + "/bad", kTmp + "/bad");
     EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
   }
+  fs::remove_all(kTmp);
 }
 
 }  // namespace

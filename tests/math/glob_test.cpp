@@ -52,6 +52,10 @@ TEST(GlobVertices, BuildersConvertVariants) {
   dx::D3DLVERTEX lit{4, 5, 6, 0, 1, 1, 0, 0};
   auto p = GLOB::Vec3Copy(lit);
   EXPECT_EQ(p.z, 6.0f);
+  // A braced vector picks the vector form (the vertex forms take no part in that call).
+  auto q = GLOB::Vec3Copy({7, 8, 9});
+  EXPECT_EQ(q.y, 8.0f);
+  EXPECT_EQ(GLOB::Vec3Copy(dx::D3DVERTEX{1, 2, 3, 4, 5, 6, 7, 8}).z, 3.0f);
 }
 
 TEST(GlobVectors, AddScaleOverflow) {

@@ -50,6 +50,7 @@ void BinaryFile::Close() noexcept {
 
 void BinaryFile::ReadBytes(void* dst, size_t n) {
   if (fd_ < 0) Raise(errBadFileName);
+  if (n == 0) return;
   auto* out = static_cast<uint8_t*>(dst);
   std::memset(out, 0, n);
   size_t got = 0;

@@ -81,6 +81,7 @@ inline constexpr float kSubScale = 256.0f;
 // plane 0 is depth, plane 1 is 1/w, the others are attribute/w.
 struct Prim {
   uint8_t kind;  // 0 triangle, 1 line, 2 point
+  uint32_t ctx;  // draw context of a queued primitive
   int32_t minX, minY, maxX, maxY;  // inclusive pixel box inside the scissor
   // Triangle edges: pixel (x, y) is covered when ea*x + eb*y + ec >= 0 for all three.
   int32_t ea[3], eb[3];
@@ -119,9 +120,14 @@ struct DrawCtx;
 using DepthFn = int (*)(const DrawCtx&, const Prim&, Batch&, bool writeNow);
 using WriteFn = void (*)(const DrawCtx&, Batch&);
 
+inline constexpr int kMaxLevels = 16;
+
+// A stage's texture as the draw saw it: the level views are copied so that a queued draw does not
+// depend on the device's Texture record.
 struct SamplerCtx {
-  const Texture* tex = nullptr;
+  win::PixelView level[kMaxLevels];
   int levels = 0;
+  uint32_t keyLow = 0, keyHigh = 0;
   int addrU = taddress::WRAP, addrV = taddress::WRAP;
   int mag = tfilter::POINT, min = tfilter::POINT, mip = tfilter::MIP_NONE;
   float lodBias = 0;

@@ -180,12 +180,14 @@ int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode,
     const Texture* tex = s.textures[i];
     int levels = 0;
     if (tex)
-      while (levels < static_cast<int>(tex->levels.size()) && UsableView(tex->levels[levels])) ++levels;
+      while (levels < static_cast<int>(tex->levels.size()) && levels < kMaxLevels && UsableView(tex->levels[levels]))
+        ++levels;
     st.sample = st.usesTexture && levels > 0;
     if (st.sample) {
       SamplerCtx& sc = st.s;
-      sc.tex = tex;
+      for (int k = 0; k < levels; ++k) sc.level[k] = tex->levels[k];
       sc.levels = levels;
+      sc.keyLow = tex->colorKeyLow, sc.keyHigh = tex->colorKeyHigh;
       auto addr = [](uint32_t a) { return (a >= 1 && a <= 4) ? static_cast<int>(a) : taddress::WRAP; };
       sc.addrU = addr(ts[tss::ADDRESSU]);
       sc.addrV = addr(ts[tss::ADDRESSV]);
@@ -400,7 +402,8 @@ class Pool {
     for (auto& t : workers_) t.join();
     workers_.clear();
     stop_ = false;
-    for (int i = 0; i < n; ++i) workers_.emplace_back([this, i] { Loop(i + 1); });
+    const uint64_t start = gen_;  // a worker that starts late must still see the next Run
+    for (int i = 0; i < n; ++i) workers_.emplace_back([this, i, start] { Loop(i + 1, start); });
   }
   // Runs fn(task, worker) for task in [0, tasks) on the workers and the calling thread (worker 0).
   void Run(int tasks, const std::function<void(int, int)>& fn) {
@@ -431,12 +434,7 @@ class Pool {
       (*fn_)(t, id);
     }
   }
-  void Loop(int id) {
-    uint64_t seen = 0;
-    {
-      std::lock_guard<std::mutex> lk(mu_);
-      seen = gen_;
-    }
+  void Loop(int id, uint64_t seen) {
     for (;;) {
       {
         std::unique_lock<std::mutex> lk(mu_);

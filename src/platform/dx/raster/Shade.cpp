@@ -277,7 +277,7 @@ void Tap(const Level& l, const SamplerCtx& s, const win::PixelView& view, const 
   for (int i = 0; i < n; ++i) raw[i] = Fetch(l, tx[i], ty[i]);
   Convert(l.fmt, raw, n, ch[0], ch[1], ch[2], ch[3], &view, tx, ty);
   if (s.colorKey && keep) {
-    const uint32_t lo = s.tex->colorKeyLow, hi = s.tex->colorKeyHigh;
+    const uint32_t lo = s.keyLow, hi = s.keyHigh;
     for (int i = 0; i < n; ++i) {
       bool keyed = raw[i] >= lo && raw[i] <= hi;
       keep[i] = keyed ? 0.0f : 1.0f;
@@ -358,34 +358,34 @@ void SampleLevel(const SamplerCtx& s, const win::PixelView& view, int filter, co
 // Samples a stage's texture at (u, v) for the batch; lod is log2 of texels per pixel at level 0.
 void SampleStage(const StageCtx& st, const float* u, const float* v, int n, float lod, float* out[4], float* keep) {
   const SamplerCtx& s = st.s;
-  const Texture& t = *s.tex;
+  const win::PixelView* lv = s.level;
   lod += s.lodBias;
   const bool minify = lod > 0.0f;
   const int filter = minify ? s.min : s.mag;
   int last = s.levels - 1;
   int first = std::clamp(s.maxMip, 0, last);
   if (s.mip == tfilter::MIP_NONE || s.levels <= 1 || !minify) {
-    SampleLevel(s, t.levels[first], filter, u, v, n, out, keep);
+    SampleLevel(s, lv[first], filter, u, v, n, out, keep);
     return;
   }
   float level = std::clamp(lod, 0.0f, static_cast<float>(last));
   if (s.mip == tfilter::MIP_POINT) {
     int l = std::clamp(static_cast<int>(level + 0.5f), first, last);
-    SampleLevel(s, t.levels[l], filter, u, v, n, out, keep);
+    SampleLevel(s, lv[l], filter, u, v, n, out, keep);
     return;
   }
   int l0 = std::clamp(static_cast<int>(level), first, last);
   int l1 = std::min(l0 + 1, last);
   float f = std::clamp(level - static_cast<float>(l0), 0.0f, 1.0f);
   if (l0 == l1 || f <= 0.0f) {
-    SampleLevel(s, t.levels[l0], filter, u, v, n, out, keep);
+    SampleLevel(s, lv[l0], filter, u, v, n, out, keep);
     return;
   }
   alignas(16) float t2[4][kBatch];
   alignas(16) float k2[kBatch];
   float* o2[4] = {t2[0], t2[1], t2[2], t2[3]};
-  SampleLevel(s, t.levels[l0], filter, u, v, n, out, keep);
-  SampleLevel(s, t.levels[l1], filter, u, v, n, o2, keep ? k2 : nullptr);
+  SampleLevel(s, lv[l0], filter, u, v, n, out, keep);
+  SampleLevel(s, lv[l1], filter, u, v, n, o2, keep ? k2 : nullptr);
   const int n4 = Pad4(n);
   const vf a = Splat(1.0f - f), bb = Splat(f);
   for (int ch = 0; ch < 4; ++ch)
@@ -577,7 +577,7 @@ void Combine(const DrawCtx& c, const Prim& p, Batch& b) {
       if (st.uPlane >= 0) {
         u = b.attr[st.uPlane - 2];
         v = b.attr[st.uPlane - 1];
-        lod = BatchLod(p, b, st.uPlane, st.s.tex->levels[0]);
+        lod = BatchLod(p, b, st.uPlane, st.s.level[0]);
       }
       if (haveBump) {
         // The previous stage's du/dv, turned by its bump matrix, offset these coordinates.
@@ -590,7 +590,7 @@ void Combine(const DrawCtx& c, const Prim& p, Batch& b) {
         u = b.u;
         v = b.v;
       }
-      SampleStage(st, u, v, n, lod, tex, c.keyKill && st.s.colorKey ? b.keep : nullptr);
+      SampleStage(st, u, v, n, lod, tex, st.s.colorKey ? b.keep : nullptr);
       if (lumNext)
         for (int k = 0; k < 3; ++k)
           for (int i = 0; i < n4; i += kLanes) Store(tex[k] + i, Load(tex[k] + i) * Load(b.lum + i));
