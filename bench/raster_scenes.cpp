@@ -528,6 +528,7 @@ struct Ours {
   Ours(int width, int height, int threads, SceneMaker make)
       : w(width), h(height), color(static_cast<size_t>(w) * h), depth(static_cast<size_t>(w) * h), scene(make(w, h)) {
     r.SetThreads(threads);
+    r.SetDeferred(true);  // as a host runs it: draws queue, the frame is drawn at the end of the scene
   }
   RenderTarget Target() {
     RenderTarget t;
@@ -539,6 +540,7 @@ struct Ours {
     RenderTarget t = Target();
     r.Clear(t, D3DVIEWPORT7{0, 0, w, h, 0, 1}, 0, nullptr, 3, 0xFF8090A0, 1.0f);
     scene->drawOurs(r, s, t);
+    r.Flush();
   }
 };
 

@@ -105,7 +105,7 @@ D3DMATRIX Mat4Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 D3DMATRIX Mat4RotateDeg(const D3DMATRIX& m, float ax, float ay, float az) {
   D3DMATRIX w = m;
-  D3DMATRIX& s = Scratch();
+  D3DMATRIX& s = Scratch;
   const float angles[3] = {ax, ay, az};
   for (int axis = 0; axis < 3; ++axis) {
     float angle = angles[axis];
@@ -125,7 +125,7 @@ D3DMATRIX Mat4RotateDeg(const D3DMATRIX& m, float ax, float ay, float az) {
 }
 
 D3DMATRIX Mat4Translate(const D3DMATRIX& m, float x, float y, float z) {
-  D3DMATRIX& s = Scratch();
+  D3DMATRIX& s = Scratch;
   Mat4Identity(s);
   s.m41 = x;
   s.m42 = y;
@@ -134,7 +134,7 @@ D3DMATRIX Mat4Translate(const D3DMATRIX& m, float x, float y, float z) {
 }
 
 D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz) {
-  D3DMATRIX& s = Scratch();
+  D3DMATRIX& s = Scratch;
   Mat4Identity(s);
   s.m11 = sx;
   s.m22 = sy;
@@ -144,19 +144,8 @@ D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz) {
 
 D3DVECTOR Vec3Copy(const D3DVECTOR& v) { return v; }
 
-std::array<LightSlot, 33>& Lights() {
-  thread_local std::array<LightSlot, 33> t{};
-  return t;
-}
-
-std::array<MaterialSlot, 101>& Materials() {
-  thread_local std::array<MaterialSlot, 101> t{};
-  return t;
-}
-
-D3DMATRIX& Scratch() {
-  thread_local D3DMATRIX m{};
-  return m;
-}
+thread_local std::array<LightSlot, 33> Lights{};
+thread_local std::array<MaterialSlot, 101> Materials{};
+thread_local D3DMATRIX Scratch{};
 
 }  // namespace korva::GLOB

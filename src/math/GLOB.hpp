@@ -63,10 +63,10 @@ D3DVECTOR Vec3Copy(const V& v) {
 }
 
 // Module tables, one set per host thread.
-std::array<LightSlot, 33>& Lights();
-std::array<MaterialSlot, 101>& Materials();
+extern thread_local std::array<LightSlot, 33> Lights;
+extern thread_local std::array<MaterialSlot, 101> Materials;
 // The scratch matrix of the module.
-D3DMATRIX& Scratch();
+extern thread_local D3DMATRIX Scratch;
 
 }  // namespace GLOB
 }  // namespace korva

@@ -75,10 +75,10 @@ class DisplayFixture : public ::testing::Test {
     korva::dx::Platform::Reset();
   }
 
-  // View from `eye` to `at` (y up) with a 60-degree projection.
-  void Look(const D3DVECTOR& eye, const D3DVECTOR& at) {
+  // View from `eye` to `at` with a 60-degree projection.
+  void Look(const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up = V(0, 1, 0)) {
     korva::dx::D3DMATRIX view, proj;
-    engine->DX_7()->ViewMatrix(view, eye, at, V(0, 1, 0), 0);
+    engine->DX_7()->ViewMatrix(view, eye, at, up, 0);
     engine->DX_7()->ProjectionMatrix(proj, 1, 1000, static_cast<float>(M_PI / 3));
     dev->SetTransform(korva::dx::D3DTRANSFORMSTATE_VIEW, view);
     dev->SetTransform(korva::dx::D3DTRANSFORMSTATE_PROJECTION, proj);

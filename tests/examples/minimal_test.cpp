@@ -86,3 +86,30 @@ INSTANTIATE_TEST_SUITE_P(Pictures, MinimalHost,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(MinimalHost, IsTheCodeTheReadmeShows) {
+  auto slurp = [](const std::string& path) {
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+      std::fclose(f);
+    }
+    return s;
+  };
+  std::string readme = slurp(std::string(KORVA_SOURCE_DIR) + "/README.md");
+  std::string code = slurp(std::string(KORVA_SOURCE_DIR) + "/examples/minimal/main.cpp");
+  ASSERT_FALSE(code.empty());
+  size_t section = readme.find("## A minimal host");
+  ASSERT_NE(section, std::string::npos);
+  size_t begin = readme.find("```cpp\n", section);
+  ASSERT_NE(begin, std::string::npos);
+  begin += 7;
+  size_t end = readme.find("```", begin);
+  EXPECT_EQ(readme.substr(begin, end - begin), code);
+}
+
+}  // namespace

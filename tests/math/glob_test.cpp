@@ -102,9 +102,9 @@ TEST(GlobMatrices, MultiplyPutsTheSecondArgumentOnTheLeft) {
 }
 
 TEST(GlobTables, SizesAndPerThread) {
-  EXPECT_EQ(GLOB::Lights().size(), 33u);
-  EXPECT_EQ(GLOB::Materials().size(), 101u);
-  EXPECT_EQ(GLOB::Lights()[32].Enabled, rt::False);
+  EXPECT_EQ(GLOB::Lights.size(), 33u);
+  EXPECT_EQ(GLOB::Materials.size(), 101u);
+  EXPECT_EQ(GLOB::Lights[32].Enabled, rt::False);
 }
 
 }  // namespace

@@ -461,21 +461,25 @@ class Pool {
 
 constexpr int kTileShift = 6;  // 64 x 64 pixel tiles
 constexpr int kTile = 1 << kTileShift;
-constexpr size_t kChunk = 8192;  // primitives binned before the tiles are drawn
+constexpr size_t kChunk = 32768;  // primitives queued before the tiles are drawn
 
 }  // namespace
 
 struct Rasterizer::Impl {
   int threads = 0;
+  bool deferred = false;
   Pool pool;
   std::vector<std::unique_ptr<Batch>> batches;
   std::vector<ClipVert> verts;
   std::vector<LightV> lights;
   std::vector<Prim> prims;
+  std::vector<std::unique_ptr<DrawCtx>> ctxs;  // contexts of the queued primitives (reused)
+  size_t ctxUsed = 0;
   std::vector<std::vector<uint32_t>> bins;
   std::vector<int> activeTiles;
-  int tilesX = 0, tilesY = 0, tileX0 = 0, tileY0 = 0;
+  int tilesX = 0, tilesY = 0;
   int64_t binnedArea = 0;
+  RenderTarget queuedTarget;  // target of the queued primitives
   DrawSetup setup;
 
   Batch& BatchFor(int worker) {
@@ -483,47 +487,64 @@ struct Rasterizer::Impl {
     return *batches[worker];
   }
   bool Parallel() const { return pool.Size() > 0; }
+  bool Queueing() const { return deferred || Parallel(); }
 
-  void BeginBins(const DrawCtx& c) {
-    tileX0 = c.sx0 >> kTileShift, tileY0 = c.sy0 >> kTileShift;
-    tilesX = ((c.sx1 - 1) >> kTileShift) - tileX0 + 1;
-    tilesY = ((c.sy1 - 1) >> kTileShift) - tileY0 + 1;
-    const size_t n = static_cast<size_t>(tilesX) * tilesY;
-    if (bins.size() < n) bins.resize(n);
-    for (size_t i = 0; i < n; ++i) bins[i].clear();
-    prims.clear();
-    binnedArea = 0;
+  static bool SameTarget(const RenderTarget& a, const RenderTarget& b) {
+    return a.color.bits == b.color.bits && a.color.width == b.color.width && a.color.height == b.color.height &&
+           a.color.pitch == b.color.pitch && a.color.format == b.color.format && a.depth.bits == b.depth.bits &&
+           a.depth.width == b.depth.width && a.depth.height == b.depth.height && a.depth.pitch == b.depth.pitch &&
+           a.depth.format == b.depth.format;
   }
 
-  void Emit(const DrawCtx& c, const Prim& p) {
-    if (!Parallel()) {
+  // Makes the queue ready for primitives of a draw on `t`; returns the index of the draw's context.
+  uint32_t BeginDraw(const RenderTarget& t, const DrawCtx& c) {
+    if (!prims.empty() && !SameTarget(t, queuedTarget)) Flush();
+    if (prims.empty()) {
+      queuedTarget = t;
+      tilesX = (t.color.width + kTile - 1) >> kTileShift;
+      tilesY = (t.color.height + kTile - 1) >> kTileShift;
+      const size_t n = static_cast<size_t>(tilesX) * tilesY;
+      if (bins.size() < n) bins.resize(n);
+      binnedArea = 0;
+      ctxUsed = 0;
+    }
+    if (ctxUsed == ctxs.size()) ctxs.push_back(std::make_unique<DrawCtx>());
+    *ctxs[ctxUsed] = c;
+    return static_cast<uint32_t>(ctxUsed++);
+  }
+
+  void Emit(const DrawCtx& c, Prim& p, uint32_t ctx) {
+    if (!Queueing()) {
       RasterPrim(c, p, c.sx0, c.sy0, c.sx1, c.sy1, BatchFor(0));
       return;
     }
+    p.ctx = ctx;
     const uint32_t index = static_cast<uint32_t>(prims.size());
     prims.push_back(p);
-    const int tx0 = (p.minX >> kTileShift) - tileX0, tx1 = (p.maxX >> kTileShift) - tileX0;
-    const int ty0 = (p.minY >> kTileShift) - tileY0, ty1 = (p.maxY >> kTileShift) - tileY0;
+    const int tx0 = p.minX >> kTileShift, tx1 = p.maxX >> kTileShift;
+    const int ty0 = p.minY >> kTileShift, ty1 = p.maxY >> kTileShift;
     for (int ty = ty0; ty <= ty1; ++ty)
       for (int tx = tx0; tx <= tx1; ++tx) bins[static_cast<size_t>(ty) * tilesX + tx].push_back(index);
     binnedArea += int64_t(p.maxX - p.minX + 1) * (p.maxY - p.minY + 1);
-    if (prims.size() >= kChunk) FlushBins(c);
   }
 
-  void FlushBins(const DrawCtx& c) {
+  // Draws every queued primitive, tile by tile, in submission order within each tile.
+  void Flush() {
     if (prims.empty()) return;
     activeTiles.clear();
     for (int i = 0; i < tilesX * tilesY; ++i)
       if (!bins[i].empty()) activeTiles.push_back(i);
     auto drawTile = [&](int task, int worker) {
       const int tile = activeTiles[task];
-      const int tx = tile % tilesX + tileX0, ty = tile / tilesX + tileY0;
+      const int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
       Batch& b = BatchFor(worker);
-      const int x0 = tx * kTile, y0 = ty * kTile;
-      for (uint32_t pi : bins[tile]) RasterPrim(c, prims[pi], x0, y0, x0 + kTile, y0 + kTile, b);
+      for (uint32_t pi : bins[tile]) {
+        const Prim& p = prims[pi];
+        RasterPrim(*ctxs[p.ctx], p, x0, y0, x0 + kTile, y0 + kTile, b);
+      }
     };
     for (int i = 0; i <= pool.Size(); ++i) BatchFor(i);
-    if (binnedArea < 4096 || activeTiles.size() < 2) {
+    if (!Parallel() || binnedArea < 4096 || activeTiles.size() < 2) {
       for (size_t i = 0; i < activeTiles.size(); ++i) drawTile(static_cast<int>(i), 0);
     } else {
       pool.Run(static_cast<int>(activeTiles.size()), drawTile);
@@ -531,6 +552,7 @@ struct Rasterizer::Impl {
     for (int tile : activeTiles) bins[tile].clear();
     prims.clear();
     binnedArea = 0;
+    ctxUsed = 0;
   }
 
   int32_t Draw(const DeviceState& state, const RenderTarget& target, int32_t type, uint32_t fvfCode,
@@ -541,11 +563,19 @@ Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
 Rasterizer::~Rasterizer() = default;
 
 void Rasterizer::SetThreads(int threads) {
+  impl_->Flush();
   threads = std::clamp(threads, 0, 256);
   impl_->threads = threads;
   impl_->pool.Resize(threads > 1 ? threads - 1 : 0);
 }
 int Rasterizer::Threads() const { return impl_->threads; }
+
+void Rasterizer::SetDeferred(bool deferred) {
+  if (!deferred) impl_->Flush();
+  impl_->deferred = deferred;
+}
+bool Rasterizer::Deferred() const { return impl_->deferred; }
+void Rasterizer::Flush() { impl_->Flush(); }
 
 DeviceState DeviceState::Defaults() {
   DeviceState s;
@@ -653,13 +683,22 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
   }
 
   Setup su(c, setup.m);
-  if (Parallel()) BeginBins(c);
+  uint32_t ctx = Queueing() ? BeginDraw(target, c) : 0;
+  const DrawCtx* qc = Queueing() ? ctxs[ctx].get() : &c;
   Prim out[kSetupOut];
   auto at = [&](int32_t i) -> const ClipVert& {
     return verts[static_cast<size_t>((indexed ? indices[i] : i) - lo)];
   };
   auto emit = [&](int n) {
-    for (int k = 0; k < n; ++k) Emit(c, out[k]);
+    for (int k = 0; k < n; ++k) Emit(*qc, out[k], ctx);
+    if (prims.size() >= kChunk) {
+      // A full queue is drawn; the rest of this draw goes on with its context in slot 0.
+      Flush();
+      if (ctx != 0) *ctxs[0] = *ctxs[ctx];
+      ctx = 0;
+      ctxUsed = 1;
+      qc = ctxs[0].get();
+    }
   };
   switch (type) {
     case prim::POINTLIST:
@@ -686,7 +725,7 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
       for (int32_t i = 1; i + 1 < count; ++i) emit(su.Triangle(at(0), at(i), at(i + 1), at(i), out));
       break;
   }
-  if (Parallel()) FlushBins(c);
+  if (!deferred) Flush();
   return DD_OK;
 }
 
@@ -710,6 +749,7 @@ int32_t Rasterizer::DrawIndexedPrimitive(const DeviceState& state, const RenderT
 int32_t Rasterizer::Clear(const RenderTarget& target, const D3DVIEWPORT7& viewport, int32_t rectCount,
                           const D3DRECT* rects, int32_t flags, uint32_t color, float z) {
   if (rectCount < 0 || (rectCount > 0 && !rects)) return DDERR_INVALIDPARAMS;
+  impl_->Flush();
   const bool doColor = (flags & 1) && UsableView(target.color);
   const DepthKind dk = DepthKindOf(target.depth.format);
   const bool doDepth = (flags & 2) && UsableView(target.depth) && dk != DepthKind::None;

@@ -60,6 +60,16 @@ class Rasterizer {
   void SetThreads(int threads);
   int Threads() const;
 
+  // Deferred mode (off by default): draws are transformed, set up and binned when called, and
+  // their pixels are written at the next Flush() (or when the target changes, on Clear, or when
+  // the queue fills). While draws are queued the caller keeps the target, the depth buffer and
+  // the pixels of every texture they use alive and unchanged, and calls Flush() before reading
+  // or writing any of them by other means (lock, DC, blit, present) and at the end of a scene.
+  // Off: every draw has written its pixels when it returns.
+  void SetDeferred(bool deferred);
+  bool Deferred() const;
+  void Flush();
+
   // Primitive types: 1 point list, 2 line list, 3 line strip, 4 triangle list, 5 strip, 6 fan.
   // `vertices` holds `vertexCount` records of the size the FVF gives. Returns DD_OK, or
   // DDERR_INVALIDPARAMS (bad type, FVF, count or index) having drawn nothing.
