@@ -624,22 +624,26 @@ std::map<std::string, double> gOurs, gPeer;
 void BM_Ours(benchmark::State& st, SceneMaker make, const char* name, int w, int h, int threads) {
   Ours o(w, h, threads, make);
   o.Frame();
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : st) o.Frame();
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double frames = static_cast<double>(st.iterations());
   st.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   st.counters["tris_per_s"] = benchmark::Counter(frames * o.scene->triangles, benchmark::Counter::kIsRate);
-  gOurs[Key(name, w, h, threads)] = MeasureFps(o, 0.3);
+  gOurs[Key(name, w, h, threads)] = frames / secs;
 }
 
 #ifdef KORVA_HAVE_OSMESA
 void BM_Llvmpipe(benchmark::State& st, SceneMaker make, const char* name, int w, int h, int threads) {
   Peer p(w, h, make);
   p.Frame();
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : st) p.Frame();
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double frames = static_cast<double>(st.iterations());
   st.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   st.counters["tris_per_s"] = benchmark::Counter(frames * p.scene->triangles, benchmark::Counter::kIsRate);
-  gPeer[Key(name, w, h, threads)] = MeasureFps(p, 0.3);
+  gPeer[Key(name, w, h, threads)] = frames / secs;
 }
 
 // llvmpipe fixes its thread count when its screen is created: single-thread figures come from a child.

@@ -13,7 +13,12 @@
 #include "platform/runtime/Text.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#include "platform/win/Clipboard.hpp"
+#include "platform/win/Desktop.hpp"
+#include "platform/win/Gdi.hpp"
 #include "platform/win/Input.hpp"
+#include "platform/win/Picture.hpp"
+#include "platform/win/forms/Forms.hpp"
 #include "platform/win/PngWriter.hpp"
 
 #include "platform/dx/D3DConstants.hpp"
@@ -36,4 +41,8 @@
 #include "math/cMATH.hpp"
 #include "math/ztimer.hpp"
 
+#include "images/PCX.hpp"
+#include "images/cDIBSection.hpp"
+
+#include "engine/DeviceDIALOGUE.hpp"
 #include "engine/korva_DX7.hpp"

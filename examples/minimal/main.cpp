@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/korva_DX7.hpp"
 #include "korva.hpp"
 
 using namespace korva;

@@ -15,11 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/korva_DX7.hpp"
 #include "korva.hpp"
 #include "platform/dx/BitmapFont.hpp"
 #include "platform/win/forms/Forms.hpp"
@@ -228,7 +229,6 @@ struct Segment {
   std::vector<int32_t> keys;  // DirectInput keys held during the segment
   float walk = 0;             // units walked forward (Up) or back (Down) over the segment
   float turnDeg = 0;          // degrees turned (Left / Right) over the segment
-  float pitchDeg = 0;         // degrees of pitch (Home / End) over the segment
   float mousePitch = 0;       // radians of mouse look over the segment (right button held; up > 0)
   bool jump = false;          // Space pressed at the segment's start; the picture is the apex
   int frames = 0;             // filled by Allocate
@@ -243,9 +243,9 @@ std::vector<Segment> Path() {
       {"turn_right", 3, {Korva_KEY_RIGHT}, 0, 75},
       {"cubes", 3, {Korva_KEY_UP}, 60},
       {"turn_back", 3, {Korva_KEY_LEFT}, 0, 75},
-      {"look_up", 3, {}, 0, 0, 0, 0.9f},
-      {"look_back", 3, {Korva_KEY_LEFT}, 0, 180, 0, -1.3f},
-      {"jump", 4, {}, 0, 0, 0, 0, true},
+      {"look_up", 3, {}, 0, 0, 0.9f},
+      {"look_back", 3, {Korva_KEY_LEFT}, 0, 180, -1.3f},
+      {"jump", 4, {}, 0, 0, 0, true},
   };
 }
 
@@ -386,7 +386,6 @@ void DrawWorld(korva_DX7& e, World& w, int frame) {
 struct Controls {
   float walkStep = 0;   // units per frame
   float turnStep = 0;   // radians per frame
-  float pitchStep = 0;  // radians per frame
   bool spaceWasDown = false;
   bool quit = false;
 };
@@ -398,8 +397,6 @@ void HandleInput(korva_DX7& e, Controls& c, const World& w) {
   if (e.GetKEY(Korva_KEY_DOWN)) e.Camera_Move_Backward(rt::Variant(c.walkStep));
   if (e.GetKEY(Korva_KEY_LEFT)) e.Camera_Move_Left(rt::Variant(c.turnStep / ms));
   if (e.GetKEY(Korva_KEY_RIGHT)) e.Camera_Move_Right(rt::Variant(c.turnStep / ms));
-  if (e.GetKEY(Korva_KEY_HOME)) e.Camera_Move_UP(rt::Variant(c.pitchStep / ms));
-  if (e.GetKEY(Korva_KEY_END)) e.Camera_Move_DOWN(rt::Variant(c.pitchStep / ms));
   bool space = e.GetKEY(Korva_KEY_SPACE) != rt::False;
   if (space && !c.spaceWasDown) e.CAM_jump();
   c.spaceWasDown = space;
@@ -518,7 +515,6 @@ int Run(const Options& o) {
     for (int32_t k : seg.keys) Platform::PressKey(k);
     controls.walkStep = seg.walk / seg.frames;
     controls.turnStep = static_cast<float>(seg.turnDeg * std::numbers::pi / 180.0 / seg.frames);
-    controls.pitchStep = static_cast<float>(seg.pitchDeg * std::numbers::pi / 180.0 / seg.frames);
     float apexY = -1e30f;
     struct Shot {
       int frame = 0;

@@ -25,7 +25,6 @@ constexpr int32_t kTextureFlags = dx::DDSD_CAPS | dx::DDSD_HEIGHT | dx::DDSD_WID
                                   dx::DDSD_TEXTURESTAGE;                                    // 0x101007
 constexpr int32_t kUnsizedTextureFlags = dx::DDSD_CAPS | dx::DDSD_PIXELFORMAT | dx::DDSD_TEXTURESTAGE;  // 0x101001
 constexpr int32_t kManagedFreeMemory = 65536;
-constexpr double kHimetricToTwips = 0.001 * 567;
 
 // Walks the device's texture formats, each read straight into `pf`, and stops at the first
 // that passes; when none passes the last one read stays in `pf`.
@@ -209,8 +208,9 @@ Surface korva_DX7::KreateSurfaceFromFile(const std::string& filename, dx::DDSURF
   int32_t pw = 0, ph = 0;
   win::HDC memDC = 0, surfaceDC = 0;
   rt::Try([&] { picture = win::LoadPicture(filename); });
-  rt::Try([&] { pw = rt::CLng(picture->Width() * kHimetricToTwips / win::ScreenTwipsPerPixelX()); });
-  rt::Try([&] { ph = rt::CLng(picture->Height() * kHimetricToTwips / win::ScreenTwipsPerPixelY()); });
+  // HIMETRIC to twips (x 0.001 x 567, in that order), then to pixels.
+  rt::Try([&] { pw = rt::CLng(picture->Width() * 0.001 * 567 / win::ScreenTwipsPerPixelX()); });
+  rt::Try([&] { ph = rt::CLng(picture->Height() * 0.001 * 567 / win::ScreenTwipsPerPixelY()); });
   if (SurfaceDesc.lFlags == 0) SurfaceDesc.lFlags = dx::DDSD_CAPS;
   SurfaceDesc.lFlags |= dx::DDSD_HEIGHT | dx::DDSD_WIDTH;
   if (SurfaceDesc.ddsCaps.lCaps == 0) SurfaceDesc.ddsCaps.lCaps = dx::DDSCAPS_OFFSCREENPLAIN;

@@ -244,12 +244,20 @@ TEST_F(ScreenEffectTest, FadeLeavesTheFrameButLeavesAdditiveBlendingBehind) {
   const uint32_t scene = 0xFF305070u;
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
-    rt::Env().SetTimer(100.0f * frame);
+    const float timer = 100.0f * frame;
+    rt::Env().SetTimer(timer);
+    // FaDE_IN reseeds from the timer and draws one value: the next one follows from there.
+    const uint32_t state = rt::Env().rndState;
+    rt::Randomize(timer);
+    rt::Rnd();
+    const float next = rt::Rnd();
+    rt::Env().rndState = state;
     Clear(scene);
     dx::Platform::ClearTrace();
     dev->BeginScene();
     engine->FaDE_IN();
     dev->EndScene();
+    EXPECT_EQ(rt::Rnd(), next);
     auto calls = StateCalls();
     ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls.back(), RS(27, 0));  // no alphaBLEND_1 after it

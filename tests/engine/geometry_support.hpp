@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,9 +110,12 @@ class DisplayFixture : public ::testing::Test {
 
   korva::dx::Picture Frame() const { return korva::dx::Platform::SurfacePicture(*engine->BAK()); }
 
-  // Writes the back buffer next to the test program, for looking at.
+  // Writes the back buffer for looking at: into $KORVA_TEST_OUTPUT when set, else the test
+  // temporary directory (never the working directory, which may be the source tree).
   void Save(const std::string& name) const {
-    korva::dx::Platform::WriteSurfacePNG(*engine->BAK(), name + ".png");
+    const char* dir = std::getenv("KORVA_TEST_OUTPUT");
+    const std::string base = dir && *dir ? std::string(dir) + "/" : ::testing::TempDir();
+    korva::dx::Platform::WriteSurfacePNG(*engine->BAK(), base + name + ".png");
   }
 
   korva::win::HWND hwnd = 0;

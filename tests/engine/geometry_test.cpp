@@ -77,6 +77,11 @@ TEST(UnlitCube, CreateCubeEXScalesExtentsAndTiles) {
   e->CreateCubeEX(a, V(3, 3, 3));
   e->CreateCube(b, 3);
   EXPECT_EQ(0, std::memcmp(a.data(), b.data(), 24 * sizeof(D3DVERTEX)));
+
+  // A zero extent is built all the same: the two faces across that axis coincide.
+  rt::Array<D3DVERTEX> flat;
+  e->CreateCubeEX(flat, V(4, 0, 6));
+  ExpectBox(flat, V(2, 0, 3), 1, 1);
 }
 
 // Every face points outwards: both triangles of each strip are front faces seen from outside.
@@ -167,17 +172,21 @@ TEST(LitPlane, ZPlaneLayoutAndShades) {
   }
 }
 
-TEST(LitPlane, YPlaneUsesTheEightShadesInOrder) {
+// The y-plane uses the eight shades in order; its second quad repeats the corners and
+// texture coordinates of the first.
+TEST(LitPlane, YPlaneLayoutAndShades) {
   auto e = NewEngine();
   rt::Array<D3DLVERTEX> v;
-  e->Make_PlaneSURF(v, V(0, 3, 0), V(4, 3, 2), 255, 255, 255, 1, 1);
+  e->Make_PlaneSURF(v, V(1, 3, 0), V(4, 3, 2), 255, 255, 255, 5, 6);
   const int shades[8] = {204, 255, 127, 255, 38, 114, 89, 165};
+  const D3DVECTOR corner[4] = {V(1, 3, 0), V(1, 3, 2), V(4, 3, 0), V(4, 3, 2)};
+  const float tu[4] = {0, 0, 5, 5}, tv[4] = {6, 0, 6, 0};
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(Bytes(v(i).color)[0], shades[i]) << i;
-    EXPECT_EQ(v(i).y, 3) << i;
+    EXPECT_EQ(Bytes(v(i).color), (std::array<int, 4>{shades[i], shades[i], shades[i], 0})) << i;
+    EXPECT_TRUE(Same(Pos(v(i)), corner[i % 4])) << i << " " << Str(Pos(v(i)));
+    EXPECT_EQ(v(i).tu, tu[i % 4]) << i;
+    EXPECT_EQ(v(i).tv, tv[i % 4]) << i;
   }
-  // The second quad repeats the corners of the first.
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Same(Pos(v(i)), Pos(v(i + 4)))) << i;
 }
 
 // R lands in the low byte, which the device reads as blue; components outside 0..255 clamp.
@@ -229,10 +238,13 @@ TEST(LitPlane, XPlaneSecondQuadLiesHalfAUnitAlongX) {
   const D3DVECTOR want[8] = {V(2, 0, 0),   V(2, 0, 4),   V(2, 3, 0),   V(2, 3, 4),
                              V(2.5, 3, 0), V(2.5, 3, 4), V(2.5, 0, 0), V(2.5, 0, 4)};
   const float tu[8] = {5, 0, 5, 0, 0, 5, 0, 5}, tv[8] = {6, 6, 0, 0, 0, 0, 6, 6};
+  const int shades[8] = {80, 100, 50, 100, 15, 45, 35, 65};
   for (int i = 0; i < 8; ++i) {
     EXPECT_TRUE(Same(Pos(v(i)), want[i])) << i;
     EXPECT_EQ(v(i).tu, tu[i]) << i;
     EXPECT_EQ(v(i).tv, tv[i]) << i;
+    EXPECT_EQ(v(i).color, shades[i] * 0x010101) << i;
+    EXPECT_EQ(v(i).specular, 0) << i;
   }
 }
 
@@ -257,6 +269,18 @@ TEST(SolidCube, OverflowingCornerFailsBeforeTheArrayChanges) {
   rt::Array<D3DLVERTEX> v(0, 3);
   EXPECT_EQ(ErrorOf([&] { e->MakeAux_SolidCUBE(v, V(3e38f, 0, 0), V(3e38f, 1, 1), 1, 1, 1, 1, 1); }), 6);
   EXPECT_EQ(v.Count(), 4);
+}
+
+// An array from 1 cannot be resized to start at 0: both lit builders fail before writing.
+TEST(SolidCube, LitBuildersRefuseAnArrayNotFromZero) {
+  auto e = NewEngine();
+  rt::Array<D3DLVERTEX> v(1, 8);
+  v(1).x = 42;
+  EXPECT_EQ(ErrorOf([&] { e->Make_PlaneSURF(v, V(0, 0, 1), V(1, 1, 1), 1, 1, 1, 1, 1); }), 9);
+  EXPECT_EQ(ErrorOf([&] { e->MakeAux_SolidCUBE(v, V(0, 0, 0), V(1, 1, 1), 1, 1, 1, 1, 1); }), 9);
+  EXPECT_EQ(v.LBound(), 1);
+  EXPECT_EQ(v.UBound(), 8);
+  EXPECT_EQ(v(1).x, 42);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -350,6 +374,21 @@ TEST(Construction, FacesPointIntoTheBox) {
       }
     }
   }
+}
+
+// A zero extent is built all the same: the walls across that axis have no area and the box
+// has equal ends on it.
+TEST(Construction, ZeroExtentIsBuilt) {
+  auto e = NewEngine();
+  rt::Array<D3DVERTEX> v;
+  D3DRMBOX box;
+  e->Create_CONSTUCTION(v, V(1, 2, 3), V(10, 0, 20), box, MUR_EST);
+  ASSERT_EQ(v.Count(), 16);
+  EXPECT_EQ(box.min.y, box.max.y);
+  for (int q : {0, 3}) {  // east and west walls span no height
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(v(4 * q + i).y, 2) << q;
+  }
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(v(4 + i).y, 2) << i;  // floor and ceiling coincide
 }
 
 TEST(Construction, CeilingAndFloorPieceShrinksTheArray) {
@@ -541,10 +580,21 @@ TEST(Sphere, TwoRingsIndexCount) {
   auto e = NewEngine();
   rt::Array<D3DVERTEX> v;
   rt::Array<int16_t> idx;
-  e->CreateSphere(v, 0, idx, 0, 1, 2);
+  int32_t numVertices = 77, numIndices = 88;
+  e->CreateSphere(v, numVertices, idx, numIndices, 1, 2);
+  EXPECT_EQ(numVertices, 77);
+  EXPECT_EQ(numIndices, 88);
   EXPECT_EQ(v.UBound(), 12);
   EXPECT_EQ(idx.UBound(), 48);
   EXPECT_EQ(IndicesOf(idx, 0, 6), (std::vector<int>{0, 5, 1, 1, 5, 6}));
+  // Poles after the two rings of five; ring 1 lies at the bottom (polar angle 2 * pi / 2).
+  EXPECT_TRUE(Same(Pos(v(10)), V(0, 1, 0)));
+  EXPECT_TRUE(Same(Normal(v(11)), V(0, -1, 0)));
+  EXPECT_TRUE(Same(Pos(v(5)), V(0, -1, 0)));
+  EXPECT_TRUE(Same(Pos(v(0)), V(0, 0, 1)));  // ring 0 on the equator, azimuth 0 along +z
+  EXPECT_TRUE(Same(Pos(v(1)), V(1, 0, 0)));
+  EXPECT_EQ(IndicesOf(idx, 24, 6), (std::vector<int>{11, 5, 6, 11, 6, 7}));  // bottom cap
+  EXPECT_EQ(IndicesOf(idx, 36, 6), (std::vector<int>{10, 0, 1, 10, 1, 2}));  // top cap
 }
 
 TEST(Sphere, Failures) {
@@ -970,6 +1020,169 @@ TEST_F(GeometryPicture, ConstructionRoomFromInside) {
   Near(At(p, V(7, 4, 2.5f)), 255, 255, 0, 8, "ceiling, low z");
   // Alpha blending is off afterwards, and the default material is set.
   EXPECT_EQ(dev->GetRenderState(dx::D3DRENDERSTATE_ALPHABLENDENABLE), 0);
+}
+
+// The 48 lit vertices drawn as six strips from 0, 8, ..., 40: every side of the box shows, in
+// the shades of blue that a red request packs to.
+TEST_F(GeometryPicture, SolidCubeShowsItsSides) {
+  rt::Array<D3DLVERTEX> solid;
+  engine->MakeAux_SolidCUBE(solid, V(-1, -1, -1), V(2, 2, 2), 255, 0, 0, 1, 1);
+  dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, 0);
+  dev->SetTexture(0, nullptr);
+  Look(V(-3, 4, -5), V(0, 0, 0));
+  Clear();
+  dev->BeginScene();
+  engine->Render_AUXcube(solid);
+  dev->EndScene();
+  Save("geometry_solid_cube");
+  const dx::Picture p = Frame();
+  for (const D3DVECTOR& side : {V(-1, 0, 0), V(0, 1, 0), V(0, 0, -1)}) {
+    const uint32_t c = At(p, side);
+    EXPECT_GT(Blue(c), 30) << Str(side);
+    EXPECT_EQ(Red(c), 0) << Str(side);
+    EXPECT_EQ(Green(c), 0) << Str(side);
+  }
+  Near(p.At(2, 2), 0, 0, 0, 0, "background");
+}
+
+// Floor and roof lie the same way under the texture (u towards +x, v towards -z); the floor
+// faces up and the roof down, so each is culled from the other side.
+TEST_F(GeometryPicture, FloorFacesUpAndRoofFacesDown) {
+  rt::Array<D3DVERTEX> floor, roof;
+  engine->Create_PlaneSurf(floor, V(4, 2, 4));
+  engine->Create_Roof_Surf(roof, V(4, 2, 4));
+  dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, 0);
+  dev->SetTexture(0, QuadrantTexture(*engine));
+  auto draw = [&](const rt::Array<D3DVERTEX>& surf, float eyeY, const char* name) {
+    Look(V(0, eyeY, -6), V(0, 0, 0));
+    Clear();
+    dev->BeginScene();
+    engine->RenderPlane_SURF(surf);
+    dev->EndScene();
+    if (name) Save(name);
+    return Frame();
+  };
+  struct Quadrant {
+    float x, z;
+    int r, g, b;
+    const char* what;
+  } quadrants[] = {{-1, 1, 255, 0, 0, "-x +z"}, {1, 1, 0, 255, 0, "+x +z"},
+                   {-1, -1, 0, 0, 255, "-x -z"}, {1, -1, 255, 255, 0, "+x -z"}};
+  const dx::Picture floorAbove = draw(floor, 8, "geometry_floor_above");
+  for (const Quadrant& q : quadrants) {
+    Near(At(floorAbove, V(q.x, 1, q.z)), q.r, q.g, q.b, 8, std::string("floor ") + q.what);
+  }
+  const dx::Picture roofAbove = draw(roof, 8, nullptr);
+  Near(At(roofAbove, V(0, -1, 0)), 0, 0, 0, 0, "roof seen from above");
+
+  const dx::Picture roofBelow = draw(roof, -8, "geometry_roof_below");
+  for (const Quadrant& q : quadrants) {
+    Near(At(roofBelow, V(q.x, -1, q.z)), q.r, q.g, q.b, 8, std::string("roof ") + q.what);
+  }
+  const dx::Picture floorBelow = draw(floor, -8, nullptr);
+  Near(At(floorBelow, V(0, 1, 0)), 0, 0, 0, 0, "floor seen from below");
+}
+
+// The sphere faces outwards (lit front hemisphere with the far one culled, even without a
+// z-buffer), is round, and carries the texture upright and unmirrored seen from outside, with
+// the texture's edges meeting at the back.
+TEST_F(GeometryPicture, SphereIsRoundLitOutsideAndTexturedUpright) {
+  const int n = 12;
+  rt::Array<D3DVERTEX> v;
+  rt::Array<int16_t> idx;
+  engine->CreateSphere(v, 0, idx, 0, 2, n);
+  auto draw = [&](const char* name) {
+    Clear();
+    dev->BeginScene();
+    dev->DrawIndexedPrimitive(dx::D3DPT_TRIANGLELIST, 0x112, v, v.Count(), idx, 12 * n * n, 0);
+    dev->EndScene();
+    Save(name);
+    return Frame();
+  };
+
+  // Lit by a white light shining from the eye: brightness follows the outward normal.
+  dx::D3DMATERIAL7 m;
+  m.diffuse = {1, 1, 1, 1};
+  dev->SetMaterial(m);
+  dev->SetTexture(0, nullptr);
+  dev->SetRenderState(dx::D3DRENDERSTATE_AMBIENT, 0);
+  dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, 1);
+  dev->SetRenderState(dx::D3DRENDERSTATE_ZENABLE, 0);
+  dx::D3DLIGHT7 light;
+  light.dltType = dx::D3DLIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 1};
+  light.direction = V(0, 0, 1);
+  dev->SetLight(0, light);
+  dev->LightEnable(0, rt::True);
+  Look(V(0, 0, -6), V(0, 0, 0));
+  const dx::Picture lit = draw("geometry_sphere_lit");
+  Near(At(lit, V(0, 0, -2)), 255, 255, 255, 6, "centre faces the light");
+  const float zs = -std::sqrt(4.0f - 1.96f);
+  for (const D3DVECTOR& p : {V(1.4f, 0, zs), V(-1.4f, 0, zs), V(0, 1.4f, zs), V(0, -1.4f, zs)}) {
+    const int want = static_cast<int>(255 * -zs / 2);
+    Near(At(lit, p), want, want, want, 14, "shaded by its normal at " + Str(p));
+  }
+  // Round: inside at 0.85 r in every direction, nothing at 1.25 r.
+  for (int a = 0; a < 16; ++a) {
+    const float c = std::cos(a * static_cast<float>(M_PI) / 8), s = std::sin(a * static_cast<float>(M_PI) / 8);
+    EXPECT_NE(At(lit, V(1.7f * c, 1.7f * s, 0)) & 0xFFFFFF, 0u) << "inside, direction " << a;
+    EXPECT_EQ(At(lit, V(2.5f * c, 2.5f * s, 0)) & 0xFFFFFF, 0u) << "outside, direction " << a;
+  }
+
+  // Textured, unlit.
+  dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, 0);
+  dev->SetRenderState(dx::D3DRENDERSTATE_ZENABLE, 1);
+  dev->SetTexture(0, QuadrantTexture(*engine));
+  const float zq = -std::sqrt(2.0f);
+  const dx::Picture front = draw("geometry_sphere_front");
+  Near(At(front, V(-1, 1, zq)), 255, 0, 0, 8, "front, top left");
+  Near(At(front, V(1, 1, zq)), 0, 255, 0, 8, "front, top right");
+  Near(At(front, V(-1, -1, zq)), 0, 0, 255, 8, "front, bottom left");
+  Near(At(front, V(1, -1, zq)), 255, 255, 0, 8, "front, bottom right");
+  // From the back the seam runs down the middle: u near 1 on the +x side, near 0 on the -x side.
+  Look(V(0, 0, 6), V(0, 0, 0));
+  const dx::Picture back = draw("geometry_sphere_back");
+  Near(At(back, V(1, 1, -zq)), 0, 255, 0, 8, "back, +x side of the seam");
+  Near(At(back, V(-1, 1, -zq)), 255, 0, 0, 8, "back, -x side of the seam");
+  Near(At(back, V(1, -1, -zq)), 255, 255, 0, 8, "back, +x side of the seam, lower half");
+}
+
+// The terrain's triangles face up, the grid starts one spacing from its origin, and the
+// texture runs with x (u) and z (v).
+TEST_F(GeometryPicture, TerrainFromAbove) {
+  rt::Array<D3DLVERTEX> v;
+  rt::Array<int16_t> idx;
+  const rt::Variant one(static_cast<int16_t>(1));
+  rt::Rnd(-1);
+  engine->Load_Random_Terrain(V(0, 0, 0), V(20, 0, 20), v, idx, one, one, rt::Variant(0.0), 1, 1);
+  dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, 0);
+  dev->SetTexture(0, QuadrantTexture(*engine));
+  Look(V(10.5f, 25, -8), V(10.5f, 0, 10.5f));
+  auto draw = [&](const char* name) {
+    Clear();
+    dev->BeginScene();
+    dev->DrawIndexedPrimitive(dx::D3DPT_TRIANGLELIST, 0x1E2, v, v.Count(), idx, idx.Count() - 1, 0);
+    dev->EndScene();
+    Save(name);
+    return Frame();
+  };
+  const dx::Picture flat = draw("geometry_terrain_flat");
+  Near(At(flat, V(5, 0, 5)), 255, 0, 0, 8, "low x, low z");
+  Near(At(flat, V(16, 0, 5)), 0, 255, 0, 8, "high x, low z");
+  Near(At(flat, V(5, 0, 16)), 0, 0, 255, 8, "low x, high z");
+  Near(At(flat, V(16, 0, 16)), 255, 255, 0, 8, "high x, high z");
+  for (const D3DVECTOR& p : {V(0.5f, 0, 10), V(20.5f, 0, 10), V(10, 0, 0.5f), V(10, 0, 20.5f)}) {
+    Near(At(flat, p), 0, 0, 0, 0, "outside the grid at " + Str(p));
+  }
+  for (const D3DVECTOR& p : {V(1.5f, 0, 10), V(19.5f, 0, 10), V(10, 0, 1.5f), V(10, 0, 19.5f)}) {
+    EXPECT_NE(At(flat, p) & 0xFFFFFF, 0u) << "inside the grid at " << Str(p);
+  }
+
+  // The same grid with its random heights, to look at.
+  rt::Rnd(-1);
+  engine->Load_Random_Terrain(V(0, 0, 0), V(20, 0, 20), v, idx, one, one, rt::Variant(0.1), 1, 1);
+  const dx::Picture hills = draw("geometry_terrain_hills");
+  EXPECT_NE(At(hills, V(10, 0, 10)) & 0xFFFFFF, 0u);
 }
 
 }  // namespace

@@ -221,6 +221,25 @@ TEST_F(LightTableTest, UnknownLightTypeFailsAtTheDeviceButKeepsItsSlots) {
   EXPECT_EQ(LitIndices(), (std::vector<int>{0, 1}));
 }
 
+TEST_F(LightTableTest, DeviceIndexOverflowFailsAfterTheTableTookTheLight) {
+  engine->LIGHT_SetFreeINDEX(32767);
+  dx::Platform::ClearTrace();
+  EXPECT_EQ(ErrorOf([&] { Add(POINT, {1, 2, 3}, {0, 0, 1}, 60); }), rt::errOverflow);
+  EXPECT_EQ(Calls({"SetLight", "LightEnable"}), std::vector<std::string>{});
+  EXPECT_EQ(engine->LIGHT_GETFreeINDEX().ToInteger(), 32767);
+
+  // Table index 0 holds the point light: it can be placed, and the next light is index 1.
+  engine->LIGHT_Position(0, D3DVECTOR{4, 5, 6});
+  D3DLIGHT7 l;
+  dev->GetLight(0, l);
+  EXPECT_EQ(l.dltType, 1);
+  EXPECT_EQ(l.range, 60);
+  ExpectVector(l.position, 4, 5, 6);
+  engine->LIGHT_SetFreeINDEX(-1);
+  EXPECT_EQ(Add(POINT), 1);
+  EXPECT_EQ(LitIndices(), (std::vector<int>{0, 0}));
+}
+
 TEST_F(LightTableTest, EnableSwitchesOneLightAndAlwaysTurnsLightingOn) {
   Add(POINT);
   Add(POINT);

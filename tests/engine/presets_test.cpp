@@ -126,7 +126,7 @@ TEST_F(RenderPresetTest, DefaultProjectionIsTheSetUpProjection) {
 }
 
 TEST_F(RenderPresetTest, AlphaBlendOffLeavesLightingAndSpecularOff) {
-  engine->Set_Light(rt::True);
+  EXPECT_TRUE(engine->Set_Light(rt::True).IsEmpty());
   engine->alphaBLEND_1(rt::True);
   engine->alphaBLEND_1(rt::False);
   EXPECT_EQ(dev->GetRenderState(LIGHTING), 0);

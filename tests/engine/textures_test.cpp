@@ -4,14 +4,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "images/PCX.hpp"
+#include "platform/dx/DXErrors.hpp"
 #include "platform/win/Gdi.hpp"
 #include "platform/win/Picture.hpp"
 #include "platform/win/PngWriter.hpp"
@@ -387,6 +390,224 @@ std::string WriteBmp(const std::string& name, const std::vector<uint32_t>& row, 
   return path;
 }
 
+// Small pictures written by the tests: `px` holds w x h colours (0xRRGGBB), top row first.
+struct Pixels {
+  int w, h;
+  std::vector<uint32_t> px;
+  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+std::string WriteFixture(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = Pictures::Get().Dir() + "/" + name;
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return path;
+}
+
+void Put16(std::vector<uint8_t>& b, size_t o, uint32_t v) {
+  b[o] = static_cast<uint8_t>(v), b[o + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Uncompressed 24-bit TGA, rows bottom-up.
+std::vector<uint8_t> TgaBytes(const Pixels& p) {
+  std::vector<uint8_t> b(18, 0);
+  b[2] = 2;
+  Put16(b, 12, p.w);
+  Put16(b, 14, p.h);
+  b[16] = 24;
+  for (int y = p.h - 1; y >= 0; --y)
+    for (int x = 0; x < p.w; ++x) {
+      const uint32_t c = p.At(x, y);
+      b.insert(b.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)});
+    }
+  return b;
+}
+
+// 8-bit run-length PCX with a 256-colour palette (p.w even, at most 256 colours).
+std::vector<uint8_t> PcxBytes(const Pixels& p) {
+  std::vector<uint8_t> b(128, 0);
+  b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8;
+  Put16(b, 8, p.w - 1);
+  Put16(b, 10, p.h - 1);
+  b[65] = 1;
+  Put16(b, 66, p.w);
+  Put16(b, 68, 1);
+  std::vector<uint32_t> palette;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w;) {
+      const uint32_t c = p.At(x, y);
+      int run = 1;
+      while (x + run < p.w && p.At(x + run, y) == c) ++run;
+      auto it = std::find(palette.begin(), palette.end(), c);
+      if (it == palette.end()) it = palette.insert(palette.end(), c);
+      const auto index = static_cast<uint8_t>(it - palette.begin());
+      if (run > 1 || index >= 0xC0) {
+        b.insert(b.end(), {static_cast<uint8_t>(0xC0 | run), index});
+      } else {
+        b.push_back(index);
+      }
+      x += run;
+    }
+  b.push_back(12);
+  for (int k = 0; k < 256; ++k) {
+    const uint32_t c = k < static_cast<int>(palette.size()) ? palette[k] : 0;
+    b.insert(b.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+  }
+  return b;
+}
+
+// 24-bit BMP, rows bottom-up.
+std::vector<uint8_t> BmpBytes(const Pixels& p) {
+  const int stride = (3 * p.w + 3) & ~3;
+  std::vector<uint8_t> b(54 + static_cast<size_t>(stride) * p.h, 0);
+  auto put32 = [&](size_t o, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(p.w));
+  put32(22, static_cast<uint32_t>(p.h));
+  b[26] = 1, b[28] = 24;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      const size_t o = 54 + static_cast<size_t>(p.h - 1 - y) * stride + 3 * x;
+      const uint32_t c = p.At(x, y);
+      b[o] = c & 0xFF, b[o + 1] = (c >> 8) & 0xFF, b[o + 2] = (c >> 16) & 0xFF;
+    }
+  return b;
+}
+
+// A 4 x 2 picture of colours that 16 bits hold exactly, no two alike, so that any turn,
+// mirror or shift shows.
+const Pixels kSmall{4, 2, {0xF80000, 0x00FC00, 0x0000F8, 0xF8FCF8, 0x808080, 0x000000, 0xF8F800, 0x00FCF8}};
+
+TEST_F(TextureCreationTest, EachReaderTakesTheNamesItsSubstringChooses) {
+  enum class Content { Tga, Pcx, Bmp };
+  enum class Expect { Picture, Blank, InvalidPicture };
+  struct Case {
+    const char* name;
+    Content content;
+    Expect expect;
+  };
+  const Case cases[] = {
+      {"roads/tga/picture.dat", Content::Tga, Expect::Picture},     // "tga" anywhere, lower case
+      {"roads/PICTURE.TGA", Content::Tga, Expect::Blank},           // upper case: no reader
+      {"roads/Picture.Tga", Content::Tga, Expect::Blank},
+      {"roads/plain.pcx", Content::Pcx, Expect::Picture},
+      {"roads/plain.Pcx.tga", Content::Pcx, Expect::Picture},       // PCX is tested before tga
+      {"roads/Bmps/plain.pcx", Content::Pcx, Expect::InvalidPicture},  // BMP first: the picture loader
+      {"roads/shot.bmp.tga", Content::Bmp, Expect::Picture},
+      {"roads/photo.Jpg", Content::Bmp, Expect::Picture},           // the loader reads what it finds
+      {"roads/tga_look.gif", Content::Tga, Expect::InvalidPicture},
+      {"roads/picture.dat", Content::Tga, Expect::Blank},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = WriteFixture(c.name, c.content == Content::Tga   ? TgaBytes(kSmall)
+                                                  : c.content == Content::Pcx ? PcxBytes(kSmall)
+                                                                              : BmpBytes(kSmall));
+    Surface t;
+    const int err = ErrorOf([&] { t = engine->CreateTextureEX(file, kSmall.w, kSmall.h); });
+    if (c.expect == Expect::InvalidPicture) {
+      EXPECT_EQ(err, rt::errInvalidPicture);
+      continue;
+    }
+    ASSERT_EQ(err, 0);
+    ExpectSize(t, kSmall.w, kSmall.h);
+    ASSERT_EQ(t->Format(), PixelFormat::RGB565);
+    if (c.expect == Expect::Blank) {
+      EXPECT_TRUE(AllZero(t));
+      continue;
+    }
+    const Image tex = FromSurface(t);
+    for (int y = 0; y < kSmall.h; ++y)
+      for (int x = 0; x < kSmall.w; ++x)
+        EXPECT_EQ(tex.At(x, y), korva::win::ToARGB(PixelFormat::RGB565,
+                                                   korva::win::FromARGB(PixelFormat::RGB565,
+                                                                        0xFF000000u | kSmall.At(x, y))))
+            << x << "," << y;
+  }
+}
+
+TEST_F(TextureCreationTest, PlatformFailuresReachTheCallerOrAreSkippedAsEachMemberPromises) {
+  const std::string bmp = WriteFixture("faults/small.bmp", BmpBytes(kSmall));
+  const std::string gif = WriteFixture("faults/small_bmp_inside.gif", BmpBytes(kSmall));  // through GDI
+  const std::string tga = WriteFixture("faults/small.tga", TgaBytes(kSmall));
+  const int32_t code = dx::DDERR_GENERIC;
+  enum class Result { Error, Nothing, Blank, Surface };
+  struct Case {
+    const char* name;
+    int32_t dx::FaultPlan::*fault;
+    std::function<Surface()> call;
+    Result result;
+  };
+  dx::DDSURFACEDESC2 desc;
+  const std::vector<Case> cases = {
+      {"CreateTexture blank", &dx::FaultPlan::createSurface, [&] { return engine->CreateTexture("", 8, 8); },
+       Result::Error},
+      {"CreateTexture unreadable, sized", &dx::FaultPlan::createSurfaceFromFile,
+       [&] { return engine->CreateTexture(bmp, 8, 8); }, Result::Blank},
+      {"CreateTexture unreadable, no size", &dx::FaultPlan::createSurfaceFromFile,
+       [&] { return engine->CreateTexture(bmp); }, Result::Nothing},
+      {"CreateTexture_ALPHA key pass", &dx::FaultPlan::lock,
+       [&] { return engine->CreateTexture_ALPHA(bmp, korva::D3DTEXTR_TRANSPARENTBLACK, 0, 0); }, Result::Error},
+      {"CreateTexture_ALPHA without key", &dx::FaultPlan::lock,
+       [&] { return engine->CreateTexture_ALPHA(bmp, static_cast<korva::TEXTUREFLAGS>(3), 0, 0); },
+       Result::Surface},
+      {"CreateTexture_ALPHA file", &dx::FaultPlan::createSurfaceFromFile,
+       [&] { return engine->CreateTexture_ALPHA(bmp, korva::D3DTEXTR_DEFAULT, 8, 8); }, Result::Error},
+      {"CreateTexture_BUMPmap", &dx::FaultPlan::lock, [&] { return engine->CreateTexture_BUMPmap("", 8, 8); },
+       Result::Error},
+      {"LoadSimpleTexture blank", &dx::FaultPlan::createSurface,
+       [&] { return engine->LoadSimpleTexture("", 8, 8); }, Result::Nothing},
+      {"LoadSimpleTexture file", &dx::FaultPlan::createSurfaceFromFile,
+       [&] { return engine->LoadSimpleTexture(bmp, 8, 8); }, Result::Nothing},
+      {"LoadSimpleTexture through GDI", &dx::FaultPlan::getDC,
+       [&] { return engine->LoadSimpleTexture(gif, 8, 8); }, Result::Blank},
+      {"KreateSurfaceFromFile", &dx::FaultPlan::createSurface,
+       [&] { return engine->KreateSurfaceFromFile(bmp, desc = dx::DDSURFACEDESC2{}); }, Result::Nothing},
+      {"CreateTextureEX picture loader", &dx::FaultPlan::getDC,
+       [&] { return engine->CreateTextureEX(bmp, 8, 8); }, Result::Error},
+      {"CreateTextureEX TGA, no DC", &dx::FaultPlan::getDC, [&] { return engine->CreateTextureEX(tga, 8, 8); },
+       Result::Blank},
+      {"CreateTextureEX TGA, no texture", &dx::FaultPlan::createSurface,
+       [&] { return engine->CreateTextureEX(tga, 8, 8); }, Result::Nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dx::Platform::Faults().*c.fault = code;
+    Surface s;
+    int hresult = 0;
+    try {
+      s = c.call();
+    } catch (const rt::Error& e) {
+      EXPECT_TRUE(e.IsPlatform());
+      hresult = e.HResult() != 0 ? e.HResult() : -1;
+    }
+    dx::Platform::Faults() = dx::FaultPlan{};
+    if (c.result == Result::Error) {
+      EXPECT_EQ(hresult, code);
+      continue;
+    }
+    ASSERT_EQ(hresult, 0);
+    if (c.result == Result::Nothing) {
+      EXPECT_TRUE(s.IsNothing());
+      continue;
+    }
+    ASSERT_TRUE(s);
+    if (c.result == Result::Blank) {
+      ExpectSize(s, 8, 8);
+      EXPECT_TRUE(AllZero(s));
+    }
+  }
+  // The caller's description is completed even when no surface could be made.
+  EXPECT_EQ(desc.lFlags, 0x7);
+  EXPECT_EQ(desc.lWidth, kSmall.w);
+  EXPECT_EQ(desc.lHeight, kSmall.h);
+}
+
 TEST_F(TextureCreationTest, ColourKeySetsTheAlphaOfEveryTexelButTheKeyColour) {
   // Black, near black (0 in five bits), red, grey, near white (all ones in five bits), white.
   const std::vector<uint32_t> row = {0x000000, 0x070707, 0xFF0000, 0x808080, 0xFCFCFC, 0xFFFFFF};
@@ -635,6 +856,24 @@ TEST_F(TextureCreationTest, SphereMapCoordinatesComeFromTheNormalsThatFaceTheVie
 
   rt::Array<dx::D3DVERTEX> undimensioned;
   EXPECT_EQ(ErrorOf([&] { engine->Create_SPHEREmap(undimensioned); }), rt::errSubscript);
+}
+
+TEST_F(TextureCreationTest, SphereMapOverflowFailsAndKeepsTheVerticesAlreadyWritten) {
+  dx::D3DMATRIX world = dx::Identity(), id = dx::Identity();
+  world.m11 = 3e38f;  // x normals scale beyond the float range
+  world.m13 = -1;     // and face the viewer
+  dev->SetTransform(dx::D3DTRANSFORMSTATE_WORLD, world);
+  dev->SetTransform(dx::D3DTRANSFORMSTATE_VIEW, id);
+  rt::Array<dx::D3DVERTEX> v(0, 2);
+  for (int i = 0; i < 3; ++i) v(i).tu = v(i).tv = 9;
+  v(0).nz = -1;  // tu = tv = 0.5
+  v(1).nx = 3;   // tu = (9e38 + 1) / 2
+  v(2).nz = -1;
+  EXPECT_EQ(ErrorOf([&] { engine->Create_SPHEREmap(v); }), rt::errOverflow);
+  EXPECT_FLOAT_EQ(v(0).tu, 0.5f);
+  EXPECT_FLOAT_EQ(v(0).tv, 0.5f);
+  EXPECT_EQ(v(1).tu, 9);
+  EXPECT_EQ(v(2).tu, 9);
 }
 
 TEST_F(TextureCreationTest, SphereMappedBallShowsTheMapCentreInItsMiddle) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct Case {
   bool textured;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class MinimalHost : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MinimalHost, DrawsTheCubeOnTheClearColour) {
@@ -78,6 +81,7 @@ TEST_P(MinimalHost, DrawsTheCubeOnTheClearColour) {
     EXPECT_EQ(colours, std::set<uint32_t>{0xFFFFFFu}) << "an untextured cube under white light is white";
     EXPECT_NE(out.find("the cube is untextured"), std::string::npos) << out;
   }
+  if (!HasFailure()) fs::remove(png);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, MinimalHost,

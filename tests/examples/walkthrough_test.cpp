@@ -168,6 +168,8 @@ struct GoldenCase {
   int x, y, w, h;  // region of the 320 x 240 frame
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
 class WalkthroughGolden : public Walkthrough, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(WalkthroughGolden, MatchesTheGoldenImage) {

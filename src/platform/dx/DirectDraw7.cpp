@@ -146,9 +146,22 @@ void DirectDraw7::SetDisplayMode(int32_t width, int32_t height, int32_t bpp, int
   auto& d = win::TheDesktop();
   if (!d.SupportsMode(width, height, bpp)) rt::RaisePlatform(DDERR_INVALIDMODE);
   d.SetMode(width, height, bpp);
+  modeChanged_ = true;
+  modeThread_ = std::this_thread::get_id();
 }
 
-void DirectDraw7::RestoreDisplayMode() { win::TheDesktop().RestoreMode(); }
+void DirectDraw7::RestoreDisplayMode() {
+  if (!modeChanged_) return;
+  modeChanged_ = false;
+  win::TheDesktop().RestoreMode();
+}
+
+DirectDraw7::~DirectDraw7() {
+  // Released from another thread, or at thread exit after the desktop went: that display is
+  // not ours to touch.
+  if (modeChanged_ && modeThread_ == std::this_thread::get_id() && win::DesktopAlive())
+    win::TheDesktop().RestoreMode();
+}
 
 void DirectDraw7::GetDisplayMode(DDSURFACEDESC2& desc) {
   const auto& d = win::TheDesktop();

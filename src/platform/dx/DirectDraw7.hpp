@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "platform/dx/DDTypes.hpp"
 #include "platform/dx/Direct3D7.hpp"
@@ -16,11 +17,14 @@ namespace korva::dx {
 class DirectDraw7 : public rt::Object {
  public:
   DirectDraw7() = default;
+  // An object that changed the display mode gives the desktop its own mode back.
+  ~DirectDraw7() override;
 
   // Virtual only: any handle of ours (or 0) is accepted; the level is remembered.
   void SetCooperativeLevel(win::HWND hwnd, int32_t flags);
   // A mode outside the desktop's list raises DDERR_INVALIDMODE.
   void SetDisplayMode(int32_t width, int32_t height, int32_t bpp, int32_t refreshRate, int32_t flags);
+  // Back to the desktop's own mode when this object changed the mode; nothing otherwise.
   void RestoreDisplayMode();
   // Width, height, pitch and the RGB pixel format of the current mode.
   void GetDisplayMode(DDSURFACEDESC2& desc);
@@ -39,8 +43,8 @@ class DirectDraw7 : public rt::Object {
   rt::Ref<DirectDrawSurface7> CreateSurface(const DDSURFACEDESC2& desc);
   // Reads a BMP, GIF or JPG file through the picture loader and makes a surface of the
   // description, the picture stretched onto it (nearest), alpha bits 0. A missing width or
-  // height takes the picture's and is written back into desc. Unreadable file → DDERR_NOTFOUND
-  // (missing) or DDERR_INVALIDPIXELFORMAT (not a picture) raised.
+  // height takes the picture's and is written back into desc. A file that cannot be read as a
+  // picture (missing, truncated, another kind) raises DDERR_PICTUREUNREADABLE.
   rt::Ref<DirectDrawSurface7> CreateSurfaceFromFile(const std::string& file, DDSURFACEDESC2& desc);
   // Restores every lost surface of the thread.
   void RestoreAllSurfaces();
@@ -49,10 +53,15 @@ class DirectDraw7 : public rt::Object {
 
   int32_t CooperativeLevel() const { return level_; }
   win::HWND CooperativeWindow() const { return levelWindow_; }
+  // Whether the display shows a mode this object set (and has not restored).
+  bool ChangedDisplayMode() const { return modeChanged_; }
 
  private:
   int32_t level_ = 0;
   win::HWND levelWindow_ = 0;
+  bool modeChanged_ = false;
+  // The thread whose desktop the mode was set on (desktops are per thread).
+  std::thread::id modeThread_;
 };
 
 // The pixel format a description asks for (display format when it names none);

@@ -1,7 +1,10 @@
 #include "platform/dx/DirectDrawSurface7.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
 
 #include "platform/dx/BitmapFont.hpp"
 #include "platform/dx/DXErrors.hpp"
@@ -17,8 +20,29 @@ using win::PixelView;
 
 namespace {
 
-thread_local DirectDrawSurface7* tLiveHead = nullptr;
+// The live surfaces of every thread, in one list that is never destroyed (a mutex and a
+// pointer, both trivially destructible), each surface marked with its thread's number.
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+constinit std::mutex gLiveLock;
+constinit DirectDrawSurface7* gLiveHead = nullptr;
+std::atomic<uint64_t> gThreadCount{0};
+
+// Plain thread-local numbers: no destructor, so readable during the whole thread exit.
+thread_local uint64_t tThreadNumber = 0;
 thread_local int32_t tNextSerial = 1;
+
+uint64_t ThisThread() {
+  if (tThreadNumber == 0) tThreadNumber = ++gThreadCount;
+  return tThreadNumber;
+}
+
+// Set when the thread's GDI table is about to go at thread exit. The watch is made right after
+// the first DC of the thread, so after that table, and therefore goes before it; a surface
+// released later leaves its DC to the table going with the thread.
+thread_local bool tGdiGone = false;
+struct GdiWatch {
+  ~GdiWatch() { tGdiGone = true; }
+};
 
 bool IsZero(const RECT& r) { return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0; }
 bool IsEmpty(const RECT& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
@@ -96,23 +120,30 @@ DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat f
     hasSrcKey_ = true;
     srcKey_ = desc_.ddckCKSrcBlt;
   }
-  liveNext_ = tLiveHead;
-  if (tLiveHead) tLiveHead->livePrev_ = this;
-  tLiveHead = this;
+  ownerThread_ = ThisThread();
+  std::lock_guard<std::mutex> lock(gLiveLock);
+  liveNext_ = gLiveHead;
+  if (gLiveHead) gLiveHead->livePrev_ = this;
+  gLiveHead = this;
 }
 
 DirectDrawSurface7::~DirectDrawSurface7() {
-  if (dc_) win::DeleteDCOverPixels(dc_);
+  // A DC lives in the GDI table of the thread that made it.
+  if (dc_ && dcThread_ == ThisThread() && !tGdiGone) win::DeleteDCOverPixels(dc_);
+  std::lock_guard<std::mutex> lock(gLiveLock);
   if (livePrev_)
     livePrev_->liveNext_ = liveNext_;
-  else if (tLiveHead == this)
-    tLiveHead = liveNext_;
+  else
+    gLiveHead = liveNext_;
   if (liveNext_) liveNext_->livePrev_ = livePrev_;
 }
 
 std::vector<DirectDrawSurface7*> DirectDrawSurface7::LiveSurfaces() {
+  uint64_t me = ThisThread();
   std::vector<DirectDrawSurface7*> out;
-  for (DirectDrawSurface7* s = tLiveHead; s; s = s->liveNext_) out.push_back(s);
+  std::lock_guard<std::mutex> lock(gLiveLock);
+  for (DirectDrawSurface7* s = gLiveHead; s; s = s->liveNext_)
+    if (s->ownerThread_ == me) out.push_back(s);
   return out;
 }
 
@@ -443,7 +474,10 @@ win::HDC DirectDrawSurface7::GetDC() {
   if (!IsColour(format_)) rt::RaisePlatform(DDERR_CANTCREATEDC);
   win::HDC dc = win::CreateDCOverPixels(View());
   if (!dc) rt::RaisePlatform(DDERR_CANTCREATEDC);
+  thread_local GdiWatch watch;
+  (void)watch;
   dc_ = dc;
+  dcThread_ = ThisThread();
   return dc;
 }
 

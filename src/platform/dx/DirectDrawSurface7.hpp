@@ -91,7 +91,7 @@ class DirectDrawSurface7 : public rt::Object {
   void MarkLost(bool lost) { lost_ = lost; }
   // Called after any write into the pixels: the primary shows them on the screen.
   void Touched();
-  // Every live surface of the calling thread (for fault injection).
+  // Every live surface made by the calling thread (for fault injection), newest first.
   static std::vector<DirectDrawSurface7*> LiveSurfaces();
 
  private:
@@ -121,10 +121,13 @@ class DirectDrawSurface7 : public rt::Object {
   bool fontTransparent_ = true;
   int32_t serial_;
   int32_t textX_ = 0, textY_ = 0;  // where the next text goes when asked to continue
-  // Links of the thread's list of live surfaces (a list whose head needs no destructor, so
-  // surfaces held by other thread-local data may go at any point of the thread's exit).
+  // Links of the process-wide list of live surfaces and the thread that made this one (the
+  // list outlives every thread, so a surface may go at any time: at its thread's exit from
+  // other thread-local data, after it, or on another thread).
   DirectDrawSurface7* livePrev_ = nullptr;
   DirectDrawSurface7* liveNext_ = nullptr;
+  uint64_t ownerThread_ = 0;
+  uint64_t dcThread_ = 0;  // the thread whose GDI table holds dc_
 };
 
 }  // namespace korva::dx

@@ -2,6 +2,7 @@
 // Internal structures shared by the stages of the software pipeline: vertex processing,
 // clipping and set-up, and the per-block pixel stage.
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/dx/raster/Rasterizer.hpp"
@@ -164,9 +165,9 @@ struct DrawCtx {
   int planeSrc[kMaxPlanes] = {};
   int pDiffuse = -1, pSpecular = -1, pFog = -1;  // first plane of each group, -1 when absent
   int nStages = 0;
-  StageCtx st[kMaxStages];
   bool passDiffuse = true;  // the stages reduce to current = diffuse
   float tfactor[4] = {1, 1, 1, 1};
+  bool usesTFactor = false;  // a stage reads TFACTOR (its alpha included)
   bool specular = false;
   int fogKind = 0;  // 0 none, 1 vertex factor, 2 table
   int fogTable = fog::NONE;
@@ -181,7 +182,13 @@ struct DrawCtx {
   bool lateZ = false;    // a later test may discard: write depth after it
   DepthFn depthFn = nullptr;
   WriteFn writeFn = nullptr;
+  StageCtx st[kMaxStages];  // last, so that a copy can stop after the used stages
 };
+
+// Copies a context up to its last used stage.
+inline void CopyCtx(DrawCtx& dst, const DrawCtx& src) {
+  std::memcpy(static_cast<void*>(&dst), &src, offsetof(DrawCtx, st) + sizeof(StageCtx) * src.nStages);
+}
 
 // Pixel stage entry points (Shade.cpp).
 void ChooseFunctions(DrawCtx& c);

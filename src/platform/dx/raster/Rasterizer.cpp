@@ -216,6 +216,10 @@ int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode,
     st.lscale = SafeFloat(ts[tss::BUMPENVLSCALE], 0.0f);
     st.loffset = SafeFloat(ts[tss::BUMPENVLOFFSET], 0.0f);
     if (UsesSpecular(st)) c.pSpecular = 0;  // marks the need; set below
+    auto tf = [](uint32_t a) { return (a & ta::SELECTMASK) == ta::TFACTOR; };
+    if (tf(st.carg1) || tf(st.carg2) || tf(st.aarg1) || tf(st.aarg2) || cop == top::BLENDFACTORALPHA ||
+        st.alphaOp == top::BLENDFACTORALPHA)
+      c.usesTFactor = true;
   }
   c.passDiffuse = c.nStages == 0;
 
@@ -487,7 +491,7 @@ struct Rasterizer::Impl {
     return *batches[worker];
   }
   bool Parallel() const { return pool.Size() > 0; }
-  bool Queueing() const { return deferred || Parallel(); }
+  bool Queueing() const { return Parallel(); }  // without workers every draw is drawn at once
 
   static bool SameTarget(const RenderTarget& a, const RenderTarget& b) {
     return a.color.bits == b.color.bits && a.color.width == b.color.width && a.color.height == b.color.height &&
@@ -509,7 +513,7 @@ struct Rasterizer::Impl {
       ctxUsed = 0;
     }
     if (ctxUsed == ctxs.size()) ctxs.push_back(std::make_unique<DrawCtx>());
-    *ctxs[ctxUsed] = c;
+    CopyCtx(*ctxs[ctxUsed], c);
     return static_cast<uint32_t>(ctxUsed++);
   }
 
@@ -694,7 +698,7 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
     if (prims.size() >= kChunk) {
       // A full queue is drawn; the rest of this draw goes on with its context in slot 0.
       Flush();
-      if (ctx != 0) *ctxs[0] = *ctxs[ctx];
+      if (ctx != 0) CopyCtx(*ctxs[0], *ctxs[ctx]);
       ctx = 0;
       ctxUsed = 1;
       qc = ctxs[0].get();

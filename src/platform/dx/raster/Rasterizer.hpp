@@ -61,8 +61,8 @@ class Rasterizer {
   int Threads() const;
 
   // Deferred mode (off by default): draws are transformed, set up and binned when called, and
-  // their pixels are written at the next Flush() (or when the target changes, on Clear, or when
-  // the queue fills). While draws are queued the caller keeps the target, the depth buffer and
+  // their pixels are written by the next Flush() at the latest (or when the target changes, on
+  // Clear, or when the queue fills; without worker threads at once). While draws are queued the caller keeps the target, the depth buffer and
   // the pixels of every texture they use alive and unchanged, and calls Flush() before reading
   // or writing any of them by other means (lock, DC, blit, present) and at the end of a scene.
   // Off: every draw has written its pixels when it returns.

@@ -2,6 +2,8 @@
 // alpha test, blending and the write to the target. Pixels move through the stages in batches
 // of up to 64 in structure-of-arrays form, so every stage is a tight loop chosen once per draw
 // or per batch, never per pixel.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -549,19 +551,18 @@ void Combine(const DrawCtx& c, const Prim& p, Batch& b) {
   Sources src;
   float* cur[4] = {b.cur[0], b.cur[1], b.cur[2], b.cur[3]};
   alignas(16) float tf[4][kBatch];
-  alignas(16) float spec[kBatch * 3];
   for (int k = 0; k < 4; ++k) {
     src.diffuse[k] = b.attr[c.pDiffuse - 2 + k];
     src.current[k] = src.diffuse[k];
     src.texture[k] = kOnes;
-    for (int i = 0; i < n4; ++i) tf[k][i] = c.tfactor[k];
-    src.tfactor[k] = tf[k];
+    if (c.usesTFactor)
+      for (int i = 0; i < n4; ++i) tf[k][i] = c.tfactor[k];
+    src.tfactor[k] = c.usesTFactor ? tf[k] : kOnes;
   }
   if (c.pSpecular >= 0) {
     for (int k = 0; k < 3; ++k) src.specular[k] = b.attr[c.pSpecular - 2 + k];
   } else {
-    for (int i = 0; i < n4; ++i) spec[i] = 0.0f;
-    for (int k = 0; k < 3; ++k) src.specular[k] = spec;
+    for (int k = 0; k < 3; ++k) src.specular[k] = kZeros;
   }
   src.specular[3] = kOnes;
 
@@ -899,37 +900,36 @@ void RasterTriangle(const DrawCtx& c, const Prim& p, int x0, int y0, int x1, int
         if (lo < 0) full = false;
       }
       if (out) continue;
-      if (b.n > kBatch - 64) Flush(c, p, b);
+      const uint32_t cols = ((1u << rx1) - 1) & ~((1u << rx0) - 1);
+      uint64_t mask = 0;
       if (full) {
-        for (int ry = ry0; ry < ry1; ++ry)
-          for (int rx = rx0; rx < rx1; ++rx) {
-            b.x[b.n] = xb + rx;
-            b.y[b.n] = yb + ry;
-            ++b.n;
+        for (int ry = ry0; ry < ry1; ++ry) mask |= uint64_t(cols) << (ry * 8);
+      } else {
+        // Partial block: edge values per row in 32 bits (offsets inside a block stay small).
+        vi ea[3];
+        for (int k = 0; k < 3; ++k) ea[k] = SplatI(p.ea[k]);
+        for (int ry = ry0; ry < ry1; ++ry) {
+          vi m0 = SplatI(-1), m1 = SplatI(-1);
+          for (int k = 0; k < 3; ++k) {
+            int64_t e = e0[k] + B[k] * ry;
+            e = std::clamp<int64_t>(e, -(int64_t(1) << 30), int64_t(1) << 30);
+            vi row = SplatI(static_cast<int32_t>(e)) + ea[k] * lane;
+            m0 &= row >= SplatI(0);
+            m1 &= (row + ea[k] * 4) >= SplatI(0);
           }
-        continue;
-      }
-      // Partial block: edge values per row in 32 bits (offsets inside a block stay small).
-      vi ea[3], row[3];
-      for (int k = 0; k < 3; ++k) ea[k] = SplatI(p.ea[k]);
-      for (int ry = ry0; ry < ry1; ++ry) {
-        vi m0 = SplatI(-1), m1 = SplatI(-1);
-        for (int k = 0; k < 3; ++k) {
-          int64_t e = e0[k] + B[k] * ry;
-          e = std::clamp<int64_t>(e, -(int64_t(1) << 30), int64_t(1) << 30);
-          row[k] = SplatI(static_cast<int32_t>(e)) + ea[k] * lane;
-          m0 &= row[k] >= SplatI(0);
-          m1 &= (row[k] + ea[k] * 4) >= SplatI(0);
+          uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(m0)) |
+                                                (_mm_movemask_ps(reinterpret_cast<__m128>(m1)) << 4));
+          mask |= uint64_t(bits & cols) << (ry * 8);
         }
-        alignas(16) int32_t mm[8];
-        StoreI(mm, m0);
-        StoreI(mm + 4, m1);
-        for (int rx = rx0; rx < rx1; ++rx)
-          if (mm[rx]) {
-            b.x[b.n] = xb + rx;
-            b.y[b.n] = yb + ry;
-            ++b.n;
-          }
+      }
+      if (!mask) continue;
+      if (b.n + __builtin_popcountll(mask) > kBatch) Flush(c, p, b);
+      while (mask) {
+        const int bit = __builtin_ctzll(mask);
+        b.x[b.n] = xb + (bit & 7);
+        b.y[b.n] = yb + (bit >> 3);
+        ++b.n;
+        mask &= mask - 1;
       }
     }
   }

@@ -120,7 +120,9 @@ TEST(TextureOps, EveryColourOperationOnOnePixel) {
     EXPECT_NEAR(Channel(px, 16), c.f(0, x, y) * 255, 1.01) << c.name;
     EXPECT_NEAR(Channel(px, 8), c.f(1, x, y) * 255, 1.01) << c.name;
     EXPECT_NEAR(Channel(px, 0), c.f(2, x, y) * 255, 1.01) << c.name;
-    if (c.op == top::DOTPRODUCT3) EXPECT_NEAR(Channel(px, 24), c.f(3, x, y) * 255, 1.01) << c.name;
+    if (c.op == top::DOTPRODUCT3) {
+      EXPECT_NEAR(Channel(px, 24), c.f(3, x, y) * 255, 1.01) << c.name;
+    }
   }
 }
 
