@@ -15,12 +15,13 @@ void DirectInputDevice7::SetCommonDataFormat(int32_t format) {
   format_ = format;
 }
 
-void DirectInputDevice7::SetCooperativeLevel(win::HWND, int32_t flags) {
+void DirectInputDevice7::SetCooperativeLevel(win::HWND hwnd, int32_t flags) {
   // Exactly one of exclusive / non-exclusive and one of foreground / background.
   bool excl = flags & DISCL_EXCLUSIVE, nonExcl = flags & DISCL_NONEXCLUSIVE;
   bool fg = flags & DISCL_FOREGROUND, bg = flags & DISCL_BACKGROUND;
   if (excl == nonExcl || fg == bg) rt::RaisePlatform(DIERR_INVALIDPARAM);
   level_ = flags;
+  levelWindow_ = hwnd;
 }
 
 void DirectInputDevice7::Acquire() {
@@ -55,13 +56,19 @@ int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, I
 void DirectInputDevice7::GetDeviceStateMouse(DIMOUSESTATE& state) {
   CheckReadable(Mouse);
   const auto& in = win::TheInput();
-  state.x = Narrow(in.MotionX() - lastX_);
-  state.y = Narrow(in.MotionY() - lastY_);
-  state.z = Narrow(in.MotionZ() - lastZ_);
+  auto& script = ThePlatformState().mouseScript;
+  if (!script.empty()) {
+    state = script.front();
+    script.pop_front();
+  } else {
+    state.x = Narrow(in.MotionX() - lastX_);
+    state.y = Narrow(in.MotionY() - lastY_);
+    state.z = Narrow(in.MotionZ() - lastZ_);
+    for (int b = 0; b < 4; ++b) state.buttons[b] = in.ButtonDown(b) ? 0x80 : 0;
+  }
   lastX_ = in.MotionX();
   lastY_ = in.MotionY();
   lastZ_ = in.MotionZ();
-  for (int b = 0; b < 4; ++b) state.buttons[b] = in.ButtonDown(b) ? 0x80 : 0;
 }
 
 }  // namespace korva::dx

@@ -23,11 +23,18 @@ class DirectInputDevice7 : public rt::Object {
   // Not acquired → DIERR_NOTACQUIRED; input lost (injected) → DIERR_INPUTLOST.
   void GetDeviceStateKeyboard(DIKEYBOARDSTATE& state);
   // x, y, z: motion since the previous read of this device (reset by the read); 0x80 per
-  // button held.
+  // button held. While the environment has scripted mouse reads, each read takes the next
+  // of them instead (and still resets the motion).
   void GetDeviceStateMouse(DIMOUSESTATE& state);
 
+  // --- platform side ---
   Kind DeviceKind() const { return kind_; }
   bool Acquired() const { return acquired_; }
+  // What set-up gave: the data format (0 before SetCommonDataFormat), the cooperative level
+  // and its window (0 before SetCooperativeLevel).
+  int32_t DataFormat() const { return format_; }
+  int32_t CooperativeLevel() const { return level_; }
+  win::HWND CooperativeWindow() const { return levelWindow_; }
 
  private:
   void CheckReadable(Kind wanted) const;
@@ -35,6 +42,7 @@ class DirectInputDevice7 : public rt::Object {
   Kind kind_;
   int32_t format_ = 0;
   int32_t level_ = 0;
+  win::HWND levelWindow_ = 0;
   bool acquired_ = false;
   int64_t lastX_ = 0, lastY_ = 0, lastZ_ = 0;
 };

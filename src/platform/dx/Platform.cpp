@@ -66,6 +66,9 @@ void Platform::MoveMouse(int32_t dx, int32_t dy, int32_t dz) { win::TheInput().M
 void Platform::SetMouseButton(int32_t button, bool down) { win::TheInput().SetButton(button, down); }
 void Platform::SetCursorPos(int32_t x, int32_t y) { win::TheInput().SetCursor(x, y); }
 win::POINTAPI Platform::CursorPos() { return win::TheInput().Cursor(); }
+void Platform::ScriptMouseReads(std::vector<DIMOUSESTATE> states) {
+  ThePlatformState().mouseScript.assign(states.begin(), states.end());
+}
 
 // --- clocks ---
 void Platform::SetTick(int32_t ms) { rt::Env().SetTick(ms); }

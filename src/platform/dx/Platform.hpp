@@ -10,6 +10,7 @@
 //   Platform::EnableHardwareDevice(true);
 //   Platform::PressKey(DIK_ESCAPE);             // DirectInput code; the virtual key follows
 //   Platform::MoveMouse(5, -3);
+//   Platform::ScriptMouseReads({{4, 0, 0}, {0, -2, 0}});  // the next two mouse reads
 //   Platform::AdvanceTime(16);                  // tick and timer
 //   Platform::EnableTrace(true);                // every 3D device call is recorded
 //   ... drive the engine ...
@@ -20,6 +21,7 @@
 
 #include "platform/dx/D3DTypes.hpp"
 #include "platform/dx/DDTypes.hpp"
+#include "platform/dx/DITypes.hpp"
 #include "platform/dx/DeviceCall.hpp"
 #include "platform/runtime/Environment.hpp"
 #include "platform/win/Desktop.hpp"
@@ -65,8 +67,8 @@ struct FaultPlan {
 
 struct Platform {
   // Back to the defaults: desktop 1024x768x32 with the default modes, no windows, no
-  // hardware device, input released, cursor (0, 0), clocks 0, no message boxes, trace off
-  // and empty, no faults, default capabilities.
+  // hardware device, input released and unscripted, cursor (0, 0), clocks 0, no message
+  // boxes, trace off and empty, no faults, default capabilities.
   static void Reset();
 
   // --- desktop and windows ---
@@ -97,6 +99,10 @@ struct Platform {
   static void SetMouseButton(int32_t button, bool down);  // 0 left, 1 right, 2 middle, 3 fourth
   static void SetCursorPos(int32_t x, int32_t y);
   static win::POINTAPI CursorPos();
+  // The next mouse reads (GetDeviceStateMouse of any mouse device of the thread) take these
+  // states in order, replacing any script not yet read; once they are used up, reads report
+  // the accumulated motion again, counted from the last read.
+  static void ScriptMouseReads(std::vector<DIMOUSESTATE> states);
 
   // --- clocks (the run time's environment) ---
   static void SetTick(int32_t ms);

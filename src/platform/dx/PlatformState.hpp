@@ -1,9 +1,11 @@
 #pragma once
+#include <deque>
 #include <optional>
 #include <vector>
 
 #include "platform/dx/D3DTypes.hpp"
 #include "platform/dx/DDTypes.hpp"
+#include "platform/dx/DITypes.hpp"
 #include "platform/dx/DeviceCall.hpp"
 #include "platform/dx/Platform.hpp"
 
@@ -18,6 +20,7 @@ struct PlatformState {
   std::optional<int32_t> freeVideoMemory;
   std::optional<D3DDEVICEDESC7> deviceCaps;
   FaultPlan faults;
+  std::deque<DIMOUSESTATE> mouseScript;  // the next mouse reads, in order
 };
 
 PlatformState& ThePlatformState();
