@@ -40,6 +40,9 @@ int16_t Int16(int64_t v) {
   return static_cast<int16_t>(v);
 }
 
+// Xmax - Xmin + 1 in 16-bit arithmetic: each step overflows on its own.
+int16_t Side(int16_t vmin, int16_t vmax) { return Int16(int64_t(Int16(int64_t(vmax) - vmin)) + 1); }
+
 void CheckPixels(int64_t width, int64_t height) {
   if (width * height > TheDecodeLimits().maxPixels)
     rt::Raise(rt::errOutOfMemory, "Out of memory (the picture is too large)");
@@ -90,7 +93,7 @@ rt::Ref<Picture> PictureOf(HBITMAP hbm, HPALETTE hpal) {
 
 }  // namespace
 
-rt::Ref<Picture> LoadPCX(std::string FileName) {
+rt::Ref<Picture> LoadPCX(const std::string& FileName) {
   PCXHeader hdr;
   {
     rt::BinaryFile f;
@@ -111,11 +114,10 @@ rt::Ref<Picture> LoadPCX24(const std::string& FileName) {
   if (!OpenFile(f, FileName)) return nullptr;
   PCXHeader hdr;
   f.ReadBytesAt(1, &hdr, sizeof hdr);
-  const int16_t width = Int16(int64_t(hdr.Xmax) - hdr.Xmin + 1);
-  const int16_t height = Int16(int64_t(hdr.Ymax) - hdr.Ymin + 1);
+  const int16_t width = Side(hdr.Xmin, hdr.Xmax);
+  const int16_t height = Side(hdr.Ymin, hdr.Ymax);
   Int16(int64_t(hdr.NPlanes) * hdr.BytesPerLine);
   const int64_t bpl = hdr.BytesPerLine;
-  const int16_t bpl2 = Int16(2 * bpl);
 
   std::vector<uint8_t> in = ReadBody(f);
   f.Close();
@@ -137,7 +139,13 @@ rt::Ref<Picture> LoadPCX24(const std::string& FileName) {
     }
   }
 
-  std::vector<uint32_t> block(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const int16_t bpl2 = Int16(2 * bpl);
+  std::vector<uint32_t> block;
+  try {
+    block.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  } catch (const std::bad_alloc&) {
+    rt::Raise(rt::errOutOfMemory);
+  }
   for (int64_t y = 0; y < height; ++y)
     for (int64_t x = 0; x < width; ++x) {
       int64_t base = 3 * bpl * y + x;
@@ -175,8 +183,8 @@ rt::Ref<Picture> LoadPCX256(const std::string& FileName) {
   f.ReadBytesAt(lof - 767, palette, sizeof palette);
   f.Close();
 
-  const int16_t width = Int16(int64_t(hdr.Xmax) - hdr.Xmin + 1);
-  const int16_t height = Int16(int64_t(hdr.Ymax) - hdr.Ymin + 1);
+  const int16_t width = Side(hdr.Xmin, hdr.Xmax);
+  const int16_t height = Side(hdr.Ymin, hdr.Ymax);
   const int64_t L = Int16(int64_t(hdr.NPlanes) * hdr.BytesPerLine);
   const int64_t R = (L + 3) & ~int64_t(3);
   if (L < 1 || height < 1) rt::Raise(rt::errSubscript);
@@ -267,20 +275,12 @@ void LoadTGA(const std::string& FileName, ImageData& image) {
     int64_t entries = h.colorMapSpec[2] | (h.colorMapSpec[3] << 8);
     pos += entries * ((h.colorMapSpec[4] + 7) / 8);
   }
-  const bool topFirst = (h.descriptor & 0x20) != 0;
-  const bool rightToLeft = (h.descriptor & 0x10) != 0;
+  // Every file is taken as bottom row first (the descriptor's origin bits are not read).
   std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
   f.Seek(pos);
   for (int64_t k = 0; k < image.Height; ++k) {
     f.ReadBytes(row.data(), row.size());
-    int64_t y = topFirst ? k : image.Height - 1 - k;
-    uint8_t* out = &image.Bits(static_cast<int32_t>(1 + y * rowLen));
-    if (!rightToLeft) {
-      std::memcpy(out, row.data(), row.size());
-    } else {
-      for (int64_t x = 0; x < image.Width; ++x)
-        std::memcpy(out + 3 * x, row.data() + 3 * (image.Width - 1 - x), 3);
-    }
+    std::memcpy(&image.Bits(static_cast<int32_t>(1 + (image.Height - 1 - k) * rowLen)), row.data(), row.size());
   }
 }
 

@@ -61,7 +61,7 @@ extern thread_local TGAHeader LastTGAHeader;
 // A picture of an 8-bit or 24-bit PCX file, or Nothing (message boxes for the bit depths
 // and missing palettes this reader does not take; Nothing also when the file cannot be
 // opened).
-rt::Ref<win::Picture> LoadPCX(std::string FileName);
+rt::Ref<win::Picture> LoadPCX(const std::string& FileName);
 rt::Ref<win::Picture> LoadPCX24(const std::string& FileName);
 rt::Ref<win::Picture> LoadPCX256(const std::string& FileName);
 // Fills image from an uncompressed 24-bit TGA file; any other file leaves it as it was.

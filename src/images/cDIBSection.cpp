@@ -46,6 +46,7 @@ class cDIBSection::ByteView {
     if (c < 0 || r < 0 || c >= cols_ || r >= rows_) rt::Raise(rt::errSubscript);
     return p_[r * cols_ + c];
   }
+  bool Over(const void* p, int64_t cols, int64_t rows) const { return p == p_ && cols == cols_ && rows == rows_; }
 
  private:
   uint8_t* p_;
@@ -53,8 +54,9 @@ class cDIBSection::ByteView {
 };
 
 // One pixel operation: refuses a second one on the same bitmap while it runs (a call from
-// the message loop at a yield point), keeps the object alive across yields and checks after
-// each yield that the pixel memory is still the one it works on.
+// the message loop at a yield point) and keeps the object alive across yields. Host code at a
+// yield may free or replace the bitmap (ClearUp, Create): the operation then stops rather than
+// touch memory that is no longer the one it works on.
 class cDIBSection::Operation {
  public:
   explicit Operation(cDIBSection& d) : d_(d), view_(d.View()) {
@@ -69,7 +71,8 @@ class cDIBSection::Operation {
   const ByteView& b() const { return view_; }
   void Yield() {
     rt::DoEvents();
-    if (!d_.HasPixelMemory()) rt::Raise(rt::errInvalidCall, "The bitmap lost its pixel memory");
+    if (!d_.HasPixelMemory() || !view_.Over(d_.bits_, d_.BytesPerScanLine(), d_.Height()))
+      rt::Raise(rt::errInvalidCall, "The bitmap lost its pixel memory");
   }
 
  private:
@@ -86,10 +89,6 @@ cDIBSection::cDIBSection() {
 }
 
 cDIBSection::~cDIBSection() { ReleaseAll(); }
-
-void cDIBSection::RefuseWhileBusy() const {
-  if (busy_) rt::Raise(rt::errInvalidCall, "The bitmap is busy with a pixel operation");
-}
 
 bool cDIBSection::HasPixelMemory() const {
   if (!bits_ || !hDC_) return false;
@@ -110,7 +109,6 @@ int32_t cDIBSection::BytesPerScanLine() const {
 }
 
 rt::Boolean cDIBSection::CreateDIB(HDC lHDC, int32_t lWidth, int32_t lheight, HBITMAP& hDib) {
-  RefuseWhileBusy();
   auto& h = bmi_.bmiHeader;
   h.biSize = 40;
   h.biWidth = lWidth;
@@ -190,10 +188,7 @@ void cDIBSection::ReleaseAll() noexcept {
   bits_ = nullptr;
 }
 
-void cDIBSection::ClearUp() {
-  RefuseWhileBusy();
-  ReleaseAll();
-}
+void cDIBSection::ClearUp() { ReleaseAll(); }
 
 rt::Boolean cDIBSection::CopyToClipboard(rt::Boolean bAsDIB) {
   HWND desktop = GetDesktopWindow();
@@ -281,8 +276,9 @@ void cDIBSection::RandomiseBits(rt::Boolean) {
   for (int64_t c = 0; c <= last; c += 3) {
     for (int64_t r = 0; r < h; ++r) {
       b(c, r) = 0;
-      b(c + 1, r) = ByteOf(static_cast<int64_t>(rt::RoundHalfEven(static_cast<double>(rt::Rnd()) * 255.0)));
-      b(c + 2, r) = ByteOf(static_cast<int64_t>(rt::RoundHalfEven(static_cast<double>(rt::Rnd()) * 255.0)));
+      // Rnd * 255 is a Single product.
+      b(c + 1, r) = ByteOf(static_cast<int64_t>(rt::RoundHalfEven(rt::Rnd() * 255.0f)));
+      b(c + 2, r) = ByteOf(static_cast<int64_t>(rt::RoundHalfEven(rt::Rnd() * 255.0f)));
     }
     Progress_ = Percent(c, last);
   }
@@ -350,12 +346,14 @@ void cDIBSection::AddNoise(int32_t lPercent, const rt::Variant& bRandom) {
   const int64_t w = width(), h = Height(), last = 3 * (w - 1);
   const int32_t level = Checked32(static_cast<int64_t>(lPercent) * 128) / 100;
   const int32_t half = level / 2;
-  const int32_t selector = bRandom.ToLong();
+  // (Not bRandom) Or (u * 100 > lPercent), u drawn whenever bRandom is non-zero: only True
+  // (-1) leaves the choice to u; Not of any other number is non-zero, so every pixel changes.
+  const bool draw = bRandom.ToBoolean() != rt::False;
+  const int32_t notRandom = ~bRandom.ToLong();
   for (int64_t c = 0; c <= last; c += 3) {
     for (int64_t r = 0; r < h; ++r) {
-      // (Not bRandom) Or (Rnd * 100 > lPercent): only True picks pixels at random.
-      int32_t pick = ~selector;
-      if (selector != 0) {
+      int32_t pick = notRandom;
+      if (draw) {
         float u = rt::Rnd();
         if (static_cast<double>(u * 100.0f) > lPercent) pick = -1;
       }

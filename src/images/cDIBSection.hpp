@@ -60,7 +60,6 @@ class cDIBSection : public rt::Object {
   ByteView View() const;
   bool HasPixelMemory() const;
   void ReleaseAll() noexcept;
-  void RefuseWhileBusy() const;
 
   int32_t Progress_ = 0;
   win::HBITMAP hDib_ = 0;

@@ -153,15 +153,12 @@ void DirectDraw7::SetDisplayMode(int32_t width, int32_t height, int32_t bpp, int
 void DirectDraw7::RestoreDisplayMode() {
   if (!modeChanged_) return;
   modeChanged_ = false;
-  win::TheDesktop().RestoreMode();
+  // Called on another thread, or at thread exit after the desktop went (an owner dropped
+  // from thread-local data): that display is not ours to touch.
+  if (modeThread_ == std::this_thread::get_id() && win::DesktopAlive()) win::TheDesktop().RestoreMode();
 }
 
-DirectDraw7::~DirectDraw7() {
-  // Released from another thread, or at thread exit after the desktop went: that display is
-  // not ours to touch.
-  if (modeChanged_ && modeThread_ == std::this_thread::get_id() && win::DesktopAlive())
-    win::TheDesktop().RestoreMode();
-}
+DirectDraw7::~DirectDraw7() { RestoreDisplayMode(); }
 
 void DirectDraw7::GetDisplayMode(DDSURFACEDESC2& desc) {
   const auto& d = win::TheDesktop();

@@ -156,6 +156,10 @@ struct Target {
   PixelView view;
   bool writable = true;
   bool opaque = false;  // screen and window pictures keep alpha 0xFF
+  // Last colour matched into a paletted view. It lives for one call only: a palette may
+  // change between calls, and freed palette memory may come back holding other colours.
+  mutable bool memo = false;
+  mutable uint32_t memoRgb = 0, memoIdx = 0;
 };
 
 bool Resolve(HDC hdc, Target& t) {
@@ -193,12 +197,9 @@ bool Resolve(HDC hdc, Target& t) {
   return false;
 }
 
-// Nearest palette entry, with a one-colour memo (blits repeat colours).
+// Nearest palette entry.
 uint32_t NearestIndex(const uint32_t* pal, uint32_t rgb) {
-  thread_local const uint32_t* lastPal = nullptr;
-  thread_local uint32_t lastRgb = 0, lastIdx = 0;
   if (!pal) return 0;
-  if (pal == lastPal && rgb == lastRgb) return lastIdx;
   int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   uint32_t best = 0;
   int bestD = 1 << 30;
@@ -212,9 +213,6 @@ uint32_t NearestIndex(const uint32_t* pal, uint32_t rgb) {
       if (d == 0) break;
     }
   }
-  lastPal = pal;
-  lastRgb = rgb;
-  lastIdx = best;
   return best;
 }
 
@@ -223,8 +221,15 @@ void Store(const Target& t, int32_t x, int32_t y, uint32_t argb) {
   uint32_t raw;
   if (t.opaque)
     raw = 0xFF000000u | (argb & 0xFFFFFFu);
-  else if (v.format == PixelFormat::PAL8)
-    raw = NearestIndex(v.palette, argb & 0xFFFFFFu);
+  else if (v.format == PixelFormat::PAL8) {
+    const uint32_t rgb = argb & 0xFFFFFFu;
+    if (!t.memo || t.memoRgb != rgb) {
+      t.memoIdx = NearestIndex(v.palette, rgb);
+      t.memoRgb = rgb;
+      t.memo = true;
+    }
+    raw = t.memoIdx;
+  }
   else
     raw = FromARGB(v.format, argb & 0xFFFFFFu);
   v.SetRaw(x, y, raw);

@@ -76,6 +76,48 @@ TEST_F(DisplayTest, DisplayModesComeFromTheDesktopListAndOthersAreRefused) {
   EXPECT_EQ(FailureOf([&] { dd->SetDisplayMode(800, 600, 16, 0, 0); }), DDERR_INVALIDMODE);
 }
 
+// Restoring gives back the desktop's own mode, and only for the object that changed it.
+TEST_F(DisplayTest, RestoreAndReleaseGiveBackOnlyAModeTheObjectSet) {
+  auto mode = [] { return Platform::CurrentMode(); };
+  auto setter = dx7->DirectDrawCreate("");
+  setter->SetCooperativeLevel(0, 0x13);
+  setter->SetDisplayMode(800, 600, 16, 0, 0);
+  EXPECT_TRUE(setter->ChangedDisplayMode());
+
+  // An object that never set a mode restores nothing, now or at its release.
+  auto bystander = dx7->DirectDrawCreate("");
+  bystander->RestoreDisplayMode();
+  EXPECT_EQ(mode().width, 800);
+  bystander = nullptr;
+  EXPECT_EQ(mode().width, 800);
+  // Nor does one whose only SetDisplayMode was refused.
+  auto refused = dx7->DirectDrawCreate("");
+  EXPECT_EQ(FailureOf([&] { refused->SetDisplayMode(800, 600, 24, 0, 0); }), DDERR_INVALIDMODE);
+  EXPECT_FALSE(refused->ChangedDisplayMode());
+  refused = nullptr;
+  EXPECT_EQ(mode().width, 800);
+
+  setter->RestoreDisplayMode();
+  EXPECT_EQ(mode().width, 1024);
+  EXPECT_EQ(mode().bpp, 32);
+  EXPECT_FALSE(setter->ChangedDisplayMode());
+  // Restored once: a mode another object sets afterwards stays, through a second restore and
+  // the release.
+  auto other = dx7->DirectDrawCreate("");
+  other->SetDisplayMode(640, 480, 16, 0, 0);
+  setter->RestoreDisplayMode();
+  setter = nullptr;
+  EXPECT_EQ(mode().width, 640);
+
+  // Releasing the object that set the mode restores it, to the desktop's mode of that moment.
+  Platform::SetDesktopMode(1280, 1024, 16);
+  other->SetDisplayMode(800, 600, 32, 0, 0);
+  other = nullptr;
+  EXPECT_EQ(mode().width, 1280);
+  EXPECT_EQ(mode().height, 1024);
+  EXPECT_EQ(mode().bpp, 16);
+}
+
 TEST_F(DisplayTest, CooperativeLevelsAcceptTheTwoTheSystemUses) {
   win::HWND h = Platform::CreateWindow(0, 0, 320, 240);
   dd->SetCooperativeLevel(h, 0x13);

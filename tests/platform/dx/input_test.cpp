@@ -107,6 +107,66 @@ TEST_F(InputTest, MouseMotionAccumulatesUntilEachReadAndButtonsShowWhileHeld) {
   EXPECT_EQ(m.x, 1);
 }
 
+TEST_F(InputTest, DevicesReportTheFormatAndLevelTheyWereGiven) {
+  win::HWND h = Platform::CreateWindow(0, 0, 64, 64);
+  auto k = di->CreateDevice("GUID_SysKeyboard");
+  EXPECT_EQ(k->DataFormat(), 0);
+  EXPECT_EQ(k->CooperativeLevel(), 0);
+  k->SetCommonDataFormat(DIFORMAT_KEYBOARD);
+  k->SetCooperativeLevel(h, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
+  EXPECT_EQ(k->DataFormat(), 1);
+  EXPECT_EQ(k->CooperativeLevel(), 0xA);
+  EXPECT_EQ(k->CooperativeWindow(), h);
+  EXPECT_EQ(mouse->DataFormat(), 2);
+  // A refused level leaves the one set before.
+  EXPECT_EQ(FailureOf([&] { k->SetCooperativeLevel(h, DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE | DISCL_BACKGROUND); }),
+            DIERR_INVALIDPARAM);
+  EXPECT_EQ(k->CooperativeLevel(), 0xA);
+}
+
+TEST_F(InputTest, ScriptedMouseReadsComeFirstThenAccumulatedMotionAgain) {
+  DIMOUSESTATE m;
+  Platform::MoveMouse(100, 100);  // motion already waiting is taken by the first scripted read
+  DIMOUSESTATE pressed{3, -4, 0, {0x80, 0, 0, 0}};
+  Platform::ScriptMouseReads({{7, 0, 0}, pressed});
+
+  // A read that fails takes nothing from the script.
+  Platform::Faults().inputNotAcquired = true;
+  EXPECT_EQ(FailureOf([&] { mouse->GetDeviceStateMouse(m); }), DIERR_NOTACQUIRED);
+  Platform::Faults().inputNotAcquired = false;
+
+  mouse->GetDeviceStateMouse(m);
+  EXPECT_EQ(m.x, 7);
+  EXPECT_EQ(m.y, 0);
+  EXPECT_EQ(m.buttons[0], 0);
+  Platform::MoveMouse(50, 50);  // read over by the next scripted state
+  mouse->GetDeviceStateMouse(m);
+  EXPECT_EQ(m.x, 3);
+  EXPECT_EQ(m.y, -4);
+  EXPECT_EQ(m.buttons[0], 0x80);
+  // Script used up: motion since the last read only.
+  Platform::MoveMouse(2, 1);
+  mouse->GetDeviceStateMouse(m);
+  EXPECT_EQ(m.x, 2);
+  EXPECT_EQ(m.y, 1);
+  EXPECT_EQ(m.buttons[0], 0);
+
+  // A new script replaces what is left of the old one; Reset drops it.
+  Platform::ScriptMouseReads({{1, 1, 1}, {2, 2, 2}});
+  Platform::ScriptMouseReads({{9, 9, 9}});
+  mouse->GetDeviceStateMouse(m);
+  EXPECT_EQ(m.z, 9);
+  mouse->GetDeviceStateMouse(m);
+  EXPECT_EQ(m.z, 0);
+  Platform::ScriptMouseReads({{5, 5, 5}});
+  Platform::Reset();
+  auto fresh = dx7->DirectInputCreate()->CreateDevice("GUID_SysMouse");
+  fresh->SetCommonDataFormat(DIFORMAT_MOUSE);
+  fresh->Acquire();
+  fresh->GetDeviceStateMouse(m);
+  EXPECT_EQ(m.x, 0);
+}
+
 TEST_F(InputTest, UnacquiredOrLostDevicesFailTheirReads) {
   DIKEYBOARDSTATE k;
   DIMOUSESTATE m;
