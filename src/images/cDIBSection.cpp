@@ -46,7 +46,6 @@ class cDIBSection::ByteView {
     if (c < 0 || r < 0 || c >= cols_ || r >= rows_) rt::Raise(rt::errSubscript);
     return p_[r * cols_ + c];
   }
-  bool Over(const void* p, int64_t cols, int64_t rows) const { return p == p_ && cols == cols_ && rows == rows_; }
 
  private:
   uint8_t* p_;
@@ -59,7 +58,7 @@ class cDIBSection::ByteView {
 // touch memory that is no longer the one it works on.
 class cDIBSection::Operation {
  public:
-  explicit Operation(cDIBSection& d) : d_(d), view_(d.View()) {
+  explicit Operation(cDIBSection& d) : d_(d), view_(d.View()), dib_(d.hDib_) {
     if (d.busy_) rt::Raise(rt::errInvalidCall, "The bitmap is busy with another pixel operation");
     if (d.RefCount() > 0) keep_ = rt::Ref<cDIBSection>(&d);
     d.busy_ = true;
@@ -71,13 +70,14 @@ class cDIBSection::Operation {
   const ByteView& b() const { return view_; }
   void Yield() {
     rt::DoEvents();
-    if (!d_.HasPixelMemory() || !view_.Over(d_.bits_, d_.BytesPerScanLine(), d_.Height()))
+    if (d_.hDib_ != dib_ || !d_.HasPixelMemory())
       rt::Raise(rt::errInvalidCall, "The bitmap lost its pixel memory");
   }
 
  private:
   cDIBSection& d_;
   ByteView view_;
+  HBITMAP dib_;
   rt::Ref<cDIBSection> keep_;
 };
 

@@ -291,17 +291,39 @@ TEST_F(PixelFilters, AFilterCalledFromItsOwnYieldIsRefused) {
   int otherRuns = 0;
   rt::Env().doEventsHook = [&] {
     errors.push_back(ErrorOf([&] { d->GrayScale(); }));
-    errors.push_back(ErrorOf([&] { d->ClearUp(); }));
-    errors.push_back(ErrorOf([&] { d->Create(5, 5); }));
+    errors.push_back(ErrorOf([&] { d->Assombrir(255); }));
     if (ErrorOf([&] { other->Assombrir(255); }) == 0) ++otherRuns;  // another bitmap may be worked on
   };
   d->Eclairecir(rt::Variant(int32_t(1)));
   rt::Env().doEventsHook = nullptr;
-  ASSERT_FALSE(errors.empty());
+  ASSERT_EQ(errors.size(), 2u * 12);
   for (int32_t e : errors) EXPECT_EQ(e, 5);
-  EXPECT_GT(otherRuns, 0);
-  EXPECT_NE(d->hDC(), 0);
+  EXPECT_EQ(otherRuns, 12);
+  EXPECT_EQ(d->Progress(), -1);
   d->GrayScale();  // free again afterwards
+}
+
+TEST_F(PixelFilters, ABitmapFreedOrRemadeDuringAYieldStopsTheFilter) {
+  // The host's code at a yield point frees the bitmap, or makes a new one in its place: the
+  // filter stops with error 5 instead of writing into memory it no longer owns.
+  const std::vector<std::pair<const char*, std::function<void(cDIBSection&)>>> hosts = {
+      {"ClearUp", [](cDIBSection& d) { d.ClearUp(); }},
+      {"CreateSmaller", [](cDIBSection& d) { d.Create(1, 1); }},
+      {"CreateSameSize", [](cDIBSection& d) { d.Create(4, 4); }}};
+  for (const auto& [label, host] : hosts) {
+    SCOPED_TRACE(label);
+    auto d = Make(4, 4);
+    Pattern(*d, [](int, int) { return uint8_t(200); });
+    int calls = 0;
+    rt::Env().doEventsHook = [&] {
+      if (calls++ == 0) host(*d);
+    };
+    EXPECT_EQ(ErrorOf([&] { d->Assombrir(100); }), 5);
+    rt::Env().doEventsHook = nullptr;
+    EXPECT_EQ(calls, 1);
+    d->Create(4, 4);
+    d->GrayScale();  // the bitmap is not left busy
+  }
 }
 
 TEST_F(PixelFilters, TheHostDroppingTheBitmapDuringAYieldIsSafe) {
