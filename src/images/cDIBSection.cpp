@@ -399,6 +399,8 @@ rt::Variant cDIBSection::pbStandardFilter() {
   Operation op(*this);
   const ByteView& b = op.b();
   const int64_t w = width(), h = Height(), last = 3 * (w - 1) - 3;
+  // The kernel is never given values: every term is 0.
+  const int32_t kernel[3][3] = {};
   for (int64_t c = 4; c <= last; c += 3) {
     for (int64_t r = 1; r <= h - 3; ++r) {
       for (int n = 0; n < 3; ++n) {
@@ -406,7 +408,7 @@ rt::Variant cDIBSection::pbStandardFilter() {
         for (int i = -1; i <= 1; ++i)
           for (int j = -1; j <= 1; ++j) {
             s = Checked32(static_cast<int64_t>(s) +
-                          static_cast<int64_t>(b(c + n + 3 * i, r + j)) * kernel_[i + 1][j + 1]);
+                          static_cast<int64_t>(b(c + n + 3 * i, r + j)) * kernel[i + 1][j + 1]);
             op.Yield();
           }
         b(c + n, r) = Clamp255(s / 1);

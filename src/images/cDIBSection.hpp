@@ -67,7 +67,6 @@ class cDIBSection : public rt::Object {
   win::HDC hDC_ = 0;
   void* bits_ = nullptr;
   win::BITMAPINFO bmi_;
-  int32_t kernel_[3][3] = {};
   bool busy_ = false;
 };
 

@@ -269,6 +269,7 @@ TEST_F(PcxTga, PcxHeaderErrors) {
       {"AbsurdPcx24", 3, 0, 29999, 29999, 10000, {1}, 7},
       {"AbsurdPcx256", 1, 0, 29999, 29999, 30000, {1}, 7},
       {"WidthOverflow", 3, -1, 32767, 0, 4, {1}, 6},
+      {"WidthDifferenceOverflow", 3, 1, -32768, 0, 4, {1}, 6},  // Xmax - Xmin leaves 16 bits, + 1 would not
       {"LineOverflow", 3, 0, 3, 0, 20000, {1}, 6},
       {"NegativeWidth", 3, 5, 1, 0, 4, {1}, 9},
       {"NegativeLine", 1, 0, 3, 0, -4, {1}, 9},
@@ -309,11 +310,10 @@ TEST_F(PcxTga, TgaRowsAreStoredTopDownAndPadded) {
   EXPECT_EQ(PCX::LastTGAHeader.pixelDepth, 24);
 }
 
-TEST_F(PcxTga, TgaIdFieldColourMapAndOrigin) {
+TEST_F(PcxTga, TgaIdFieldAndColourMapAreSkippedAndRowsRunBottomUp) {
   struct Case {
     const char* label;
     Tga tga;
-    uint8_t firstBit;  // Bits(1): the top-left pixel's blue
   };
   Tga id;
   id.idLength = 5;
@@ -321,19 +321,24 @@ TEST_F(PcxTga, TgaIdFieldColourMapAndOrigin) {
   Tga map;
   map.colorMapType = 1, map.mapLength = 3, map.mapBits = 24;
   map.extra = Bytes(9, 0xEE);
+  Tga both = id;
+  both.colorMapType = 1, both.mapLength = 2, both.mapBits = 16;
+  both.extra.insert(both.extra.end(), 4, 0xEE);
+  // The descriptor's origin bits are not read: every file is taken as bottom row first.
   Tga top;
   top.descriptor = 0x20;
   Tga mirrored;
   mirrored.descriptor = 0x10;
-  std::vector<Case> cases = {{"ImageIdSkipped", id, 7}, {"ColourMapSkipped", map, 7}, {"TopLeftOrigin", top, 1},
-                             {"RightToLeft", mirrored, 10}};
+  std::vector<Case> cases = {{"ImageId", id},        {"ColourMap", map},          {"ImageIdAndColourMap", both},
+                             {"TopLeftOrigin", top}, {"RightToLeft", mirrored}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.label);
     c.tga.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     PCX::ImageData img;
     PCX::LoadTGA(Write(c.tga.Build()), img);
-    ASSERT_TRUE(img.Bits.IsDimensioned());
-    EXPECT_EQ(img.Bits(1), c.firstBit);
+    ASSERT_EQ(img.Bits.Count(), 16);
+    const uint8_t want[16] = {7, 8, 9, 10, 11, 12, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(img.Bits(i + 1), want[i]) << i;
   }
 }
 

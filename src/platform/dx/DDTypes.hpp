@@ -12,6 +12,7 @@ inline constexpr int32_t DDSD_WIDTH = 0x4;
 inline constexpr int32_t DDSD_PITCH = 0x8;
 inline constexpr int32_t DDSD_BACKBUFFERCOUNT = 0x20;
 inline constexpr int32_t DDSD_ZBUFFERBITDEPTH = 0x40;
+inline constexpr int32_t DDSD_CKDESTBLT = 0x4000;
 inline constexpr int32_t DDSD_CKSRCBLT = 0x10000;
 inline constexpr int32_t DDSD_PIXELFORMAT = 0x1000;
 inline constexpr int32_t DDSD_REFRESHRATE = 0x40000;

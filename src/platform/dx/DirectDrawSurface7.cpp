@@ -44,6 +44,9 @@ struct GdiWatch {
   ~GdiWatch() { tGdiGone = true; }
 };
 
+// Windows wider or taller than this keep no picture of their own.
+constexpr int64_t kMaxWindowSide = 16384;
+
 bool IsZero(const RECT& r) { return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0; }
 bool IsEmpty(const RECT& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 bool Inside(const RECT& r, int32_t w, int32_t h) {
@@ -277,7 +280,8 @@ int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSu
   bool keyed = (flags & DDBLT_KEYSRC) && src->hasSrcKey_;
   uint32_t klo = static_cast<uint32_t>(src->srcKey_.low), khi = static_cast<uint32_t>(src->srcKey_.high);
   PixelView sv = src->View(), dv = View();
-  int64_t dw = d.Right - d.Left, dh = d.Bottom - d.Top, sw = s.Right - s.Left, sh = s.Bottom - s.Top;
+  // Spans and offsets in 64 bits: a caller's destination may reach far past the surface.
+  int64_t dw = int64_t(d.Right) - d.Left, dh = int64_t(d.Bottom) - d.Top, sw = s.Right - s.Left, sh = s.Bottom - s.Top;
   // A copy onto itself reads from a snapshot so overlapping rectangles stay correct.
   std::vector<uint8_t> snapshot;
   if (src.get() == this) {
@@ -285,10 +289,10 @@ int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSu
     sv.bits = snapshot.data();
   }
   std::vector<int32_t> xs(static_cast<size_t>(std::max(0, c.Right - c.Left)));
-  for (int32_t x = c.Left; x < c.Right; ++x) xs[x - c.Left] = s.Left + MapNearest(x - d.Left, dw, sw);
+  for (int32_t x = c.Left; x < c.Right; ++x) xs[x - c.Left] = s.Left + MapNearest(int64_t(x) - d.Left, dw, sw);
   int bpp = BytesPerPixel(format_);
   for (int32_t y = c.Top; y < c.Bottom && !xs.empty(); ++y) {
-    int32_t sy = s.Top + MapNearest(y - d.Top, dh, sh);
+    int32_t sy = s.Top + MapNearest(int64_t(y) - d.Top, dh, sh);
     if (sameFormat && !keyed && dw == sw) {
       std::memcpy(dv.Row(y) + static_cast<size_t>(c.Left) * bpp, sv.Row(sy) + static_cast<size_t>(xs[0]) * bpp,
                   static_cast<size_t>(c.Right - c.Left) * bpp);
@@ -312,7 +316,7 @@ int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSu
 void DirectDrawSurface7::UpdateWindows(const RECT& d, const DirectDrawSurface7& src, const RECT& s) {
   auto& desk = win::TheDesktop();
   PixelView sv = src.View();
-  int64_t dw = d.Right - d.Left, dh = d.Bottom - d.Top, sw = s.Right - s.Left, sh = s.Bottom - s.Top;
+  int64_t dw = int64_t(d.Right) - d.Left, dh = int64_t(d.Bottom) - d.Top, sw = s.Right - s.Left, sh = s.Bottom - s.Top;
   for (win::HWND h : desk.Windows()) {
     if (clipper_ && clipper_->GetHWnd() && clipper_->GetHWnd() != h) continue;
     win::Window* w = desk.FindWindow(h);
@@ -320,8 +324,9 @@ void DirectDrawSurface7::UpdateWindows(const RECT& d, const DirectDrawSurface7& 
     RECT o = w->outer;
     RECT c = Intersect(o, d);
     if (IsEmpty(c)) continue;
-    int32_t ww = o.Right - o.Left, wh = o.Bottom - o.Top;
-    if (ww <= 0 || wh <= 0) continue;
+    int64_t ow = int64_t(o.Right) - o.Left, oh = int64_t(o.Bottom) - o.Top;
+    if (ow <= 0 || oh <= 0 || ow > kMaxWindowSide || oh > kMaxWindowSide) continue;  // no picture kept
+    int32_t ww = static_cast<int32_t>(ow), wh = static_cast<int32_t>(oh);
     if (w->pictureWidth != ww || w->pictureHeight != wh ||
         w->picture.size() != static_cast<size_t>(ww) * static_cast<size_t>(wh)) {
       w->picture.assign(static_cast<size_t>(ww) * wh, 0xFF000000u);
@@ -332,11 +337,11 @@ void DirectDrawSurface7::UpdateWindows(const RECT& d, const DirectDrawSurface7& 
     std::vector<int32_t> xs;
     if (dw != sw) {
       xs.resize(static_cast<size_t>(c.Right - c.Left));
-      for (int32_t x = c.Left; x < c.Right; ++x) xs[x - c.Left] = MapNearest(x - d.Left, dw, sw);
+      for (int32_t x = c.Left; x < c.Right; ++x) xs[x - c.Left] = MapNearest(int64_t(x) - d.Left, dw, sw);
     }
-    int32_t x0 = s.Left + (dw == sw ? c.Left - d.Left : 0);
+    int32_t x0 = s.Left + (dw == sw ? static_cast<int32_t>(int64_t(c.Left) - d.Left) : 0);
     for (int32_t y = c.Top; y < c.Bottom; ++y) {
-      int32_t sy = s.Top + MapNearest(y - d.Top, dh, sh);
+      int32_t sy = s.Top + MapNearest(int64_t(y) - d.Top, dh, sh);
       uint32_t* row = w->picture.data() + static_cast<size_t>(y - o.Top) * ww + (c.Left - o.Left);
       RowToARGB(sv, sy, x0, xs.empty() ? nullptr : xs.data(), c.Right - c.Left, row);
     }
@@ -501,7 +506,7 @@ void DirectDrawSurface7::SetColorKey(int32_t flags, const DDCOLORKEY& key) {
     hasDestKey_ = true;
     destKey_ = key;
     desc_.ddckCKDestBlt = key;
-    desc_.lFlags |= 0x4000;  // DDSD_CKDESTBLT
+    desc_.lFlags |= DDSD_CKDESTBLT;
   } else {
     rt::RaisePlatform(DDERR_INVALIDPARAMS);
   }
@@ -550,7 +555,7 @@ void DirectDrawSurface7::DrawText(int32_t x, int32_t y, const std::string& text,
   uint32_t fg = pack(foreColor_), bg = pack(fontBackColor_);
   PixelView v = View();
   int64_t penX = x;
-  RECT touched{x, y, x, y + font::kCellHeight};
+  RECT touched{x, y, x, static_cast<int32_t>(std::min<int64_t>(int64_t(y) + font::kCellHeight, INT32_MAX))};
   for (uint32_t cp : font::DecodeUtf8(text)) {
     const uint8_t* g = font::Glyph(cp);
     if (!g) continue;

@@ -51,7 +51,7 @@ class DxTest : public ::testing::Test {
     d.ddpfPixelFormat = DescribePixelFormat(f);
     return dd->CreateSurface(d);
   }
-  // Raw pixel (x, y) of a surface, read through a lock.
+  // Raw pixel (x, y) of a surface, read straight from its memory.
   static uint32_t Pixel(const rt::Ref<DirectDrawSurface7>& s, int32_t x, int32_t y) { return s->View().Raw(x, y); }
 
   rt::Ref<DirectX7> dx7;

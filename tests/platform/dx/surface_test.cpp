@@ -290,6 +290,14 @@ TEST_F(SurfaceTest, DeviceContextWritesAreConvertedToTheSurfaceFormatWithAlphaBi
     EXPECT_EQ(Pixel(s, 2, 1), c.red);
     EXPECT_EQ(Pixel(s, 1, 2), 0u);
   }
+  // 24 to 16 bits drops the low bits of each channel (no rounding up).
+  auto s16 = Plain(2, 1, PixelFormat::RGB565);
+  win::HDC dc16 = s16->GetDC();
+  win::SetPixel(dc16, 0, 0, 0x0F0F0F);
+  win::SetPixel(dc16, 1, 0, 0xFFFFFF);
+  s16->ReleaseDC(dc16);
+  EXPECT_EQ(Pixel(s16, 0, 0), (1u << 11) | (3u << 5) | 1u);
+  EXPECT_EQ(Pixel(s16, 1, 0), 0xFFFFu);
   auto depth = ZBuffer(4, 4);
   EXPECT_EQ(FailureOf([&] { depth->GetDC(); }), DDERR_CANTCREATEDC);
   auto s = Plain(4, 4, PixelFormat::RGB565);
@@ -363,6 +371,17 @@ TEST_F(SurfaceTest, DrawTextCoversTheFrenchLogLettersAndReadsUtf8) {
     EXPECT_NE(std::memcmp(g, box, font::kGlyphRows), 0) << std::hex << cp;
   }
   EXPECT_EQ(font::Glyph('\n'), nullptr);
+
+  // The whole printable Latin-1 range has drawings of its own; only the spaces are blank.
+  for (uint32_t cp = 0x20; cp <= 0xFF; ++cp) {
+    if (cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) continue;
+    const uint8_t* g = font::Glyph(cp);
+    ASSERT_NE(g, nullptr) << std::hex << cp;
+    EXPECT_NE(std::memcmp(g, box, font::kGlyphRows), 0) << std::hex << cp;
+    bool ink = false;
+    for (int r = 0; r < font::kGlyphRows; ++r) ink = ink || g[r] != 0;
+    EXPECT_EQ(ink, cp != 0x20 && cp != 0xA0) << std::hex << cp;
+  }
 }
 
 TEST_F(SurfaceTest, DrawTextClipsSilentlyAndCanFillItsBackground) {

@@ -79,8 +79,8 @@ TEST(ThreadExit, ASurfaceReleasedOnAnotherThreadLeavesItsThreadsListWhole) {
   std::thread worker([&] {
     auto dd = rt::New<DirectX7>()->DirectDrawCreate("");
     auto own = dd->CreateSurface(PlainDesc(4, 4));
-    auto given = dd->CreateSurface(PlainDesc(4, 4));  // the newest: first in the list
     late = dd->CreateSurface(PlainDesc(2, 2));        // outlives this thread
+    auto given = dd->CreateSurface(PlainDesc(4, 4));  // the newest: first in the list
     handed.set_value(std::move(given));  // the count is not shared between threads
     released.get_future().wait();
     // The surface released by the main thread is gone from this thread's list; losing and

@@ -330,8 +330,9 @@ TEST_F(Gdi, DCOverForeignPixelsWritesItsFormatWithAlphaZero) {
   EXPECT_EQ(idx[0], 7);
   EXPECT_EQ(idx[1], 9);
   EXPECT_EQ(GetPixel(p8, 1, 0), rt::RGB(0, 255, 0));
-  // The palette changes between calls (a surface's palette set anew): the same colour is
-  // matched against the new entries.
+  // The palette changes between calls (a surface's palette set anew): the colour matched
+  // last is matched against the new entries.
+  SetPixel(p8, 0, 0, rt::RGB(0x80, 0, 0));
   pal[7] = 0;
   pal[200] = 0x800000;
   SetPixel(p8, 0, 0, rt::RGB(0x80, 0, 0));
