@@ -23,7 +23,8 @@ std::string Scratch() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korva::rt::Env().printMessages = false;
   korva::rt::Env().ClearMessages();
-  korva::win::TheDecodeLimits().maxPixels = int64_t(1) << 22;
+  // Small limits keep tiny files that announce huge pictures fast (each goes into a bitmap).
+  korva::win::TheDecodeLimits().maxPixels = int64_t(1) << 16;
   FILE* f = std::fopen(Scratch().c_str(), "wb");
   if (!f) return 0;
   if (size) std::fwrite(data, 1, size, f);

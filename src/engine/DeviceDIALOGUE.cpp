@@ -1,11 +1,13 @@
 #include "engine/DeviceDIALOGUE.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/korva_DX7.hpp"
 #include "platform/dx/Direct3D7.hpp"
 #include "platform/dx/DirectDraw7.hpp"
 #include "platform/runtime/Environment.hpp"
+#include "platform/runtime/Error.hpp"
 #include "platform/runtime/Numeric.hpp"
 #include "platform/runtime/Text.hpp"
 
@@ -17,30 +19,38 @@ constexpr int32_t kImageWidth = 475;
 constexpr int32_t kImageHeight = 228;
 constexpr int32_t DDSCL_NORMAL = 0x8;
 
-// The decoration of the form: a dusk gradient with a horizon grid.
+uint32_t Blend(double r0, double g0, double b0, double r1, double g1, double b1, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  auto c = [t](double from, double to) { return static_cast<uint32_t>(std::lround(from + (to - from) * t)); };
+  return 0xFF000000u | (c(r0, r1) << 16) | (c(g0, g1) << 8) | c(b0, b1);
+}
+
+// The decoration of the form: a dusk sky over a floor grid drawn in perspective.
 void PaintPlaceholder(win::forms::Image& img) {
   img.PictureWidth = kImageWidth;
   img.PictureHeight = kImageHeight;
   img.Pixels.assign(static_cast<size_t>(kImageWidth) * kImageHeight, 0);
   const int32_t horizon = kImageHeight * 3 / 5;
+  const double centre = kImageWidth / 2.0;
+  constexpr double kRows = 360.0, kColumns = 2.5;
   for (int32_t y = 0; y < kImageHeight; ++y) {
     for (int32_t x = 0; x < kImageWidth; ++x) {
-      uint32_t r, g, b;
+      uint32_t colour;
       if (y < horizon) {
-        double t = static_cast<double>(y) / horizon;
-        r = static_cast<uint32_t>(20 + 200 * t);
-        g = static_cast<uint32_t>(30 + 90 * t);
-        b = static_cast<uint32_t>(90 + 60 * (1 - t));
+        colour = Blend(20, 30, 90, 230, 120, 90, static_cast<double>(y) / horizon);
       } else {
-        double depth = static_cast<double>(y - horizon + 1) / (kImageHeight - horizon);
-        bool line = ((y - horizon) % std::max(2, static_cast<int32_t>(16 * depth)) == 0) ||
-                    (std::abs((x - kImageWidth / 2) * depth) < 1.0 + 0.0 * x) ||
-                    (static_cast<int32_t>((x - kImageWidth / 2) / (depth + 0.05)) % 60 == 0);
-        r = line ? 230 : 25;
-        g = line ? 120 : 10;
-        b = line ? 200 : 40;
+        // A floor row's depth falls as 1 / (distance below the horizon): a grid line lies
+        // where the floor coordinate crosses a whole number between neighbouring pixels.
+        const double d0 = y - horizon + 0.5, d1 = d0 + 1.0;
+        const bool row = std::floor(kRows / d0) != std::floor(kRows / d1);
+        const double u = std::floor((x - centre) * kColumns / d0);
+        const bool column =
+            u != std::floor((x + 1 - centre) * kColumns / d0) || u != std::floor((x - centre) * kColumns / d1);
+        // Fades into the horizon's glow with distance.
+        const double near = (y - horizon) / (0.5 * (kImageHeight - horizon));
+        colour = row || column ? Blend(230, 120, 90, 235, 110, 205, near) : Blend(60, 30, 50, 25, 10, 40, near);
       }
-      img.Pixels[static_cast<size_t>(y) * kImageWidth + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+      img.Pixels[static_cast<size_t>(y) * kImageWidth + x] = colour;
     }
   }
 }
@@ -99,16 +109,30 @@ void DeviceDIALOGUE::LoadControls() {
     combo->Clear();
     combo->Enabled(true);
   }
-  Combo1.Text("DirectDraw Device Available");
-  Combo2.Text("D3d Device Available");
-  Combo3.Text("DisplayModes Available");
+  Combo1.InitialText("DirectDraw Device Available");
+  Combo2.InitialText("D3d Device Available");
+  Combo3.InitialText("DisplayModes Available");
   Check1.InitialValue(0);
   PaintPlaceholder(Image1);
 }
 
 void DeviceDIALOGUE::INIT_enum(const rt::Ref<korva_DX7>& KVX, win::HWND Hand) {
+  if (!KVX) rt::Raise(rt::errObjectNotSet);
+  // A showing started from inside this one would tear this one down.
+  if (InModalShow()) rt::Raise(rt::errInvalidCall);
+  // However the showing ends, even by an error, the form goes down and lets the engine go:
+  // nothing reads it between showings, and holding it would keep a dropped engine alive for
+  // the thread's life. A form left loaded would also keep its lists for the next showing.
+  struct Done {
+    DeviceDIALOGUE& dialog;
+    ~Done() {
+      dialog.Unload();
+      dialog.KVX_ = nullptr;
+    }
+  } done{*this};
   KVX_ = KVX;
   Hand_ = Hand;
+  Unload();
   Load();
   auto root = KVX_->DX_7();
 
@@ -116,19 +140,20 @@ void DeviceDIALOGUE::INIT_enum(const rt::Ref<korva_DX7>& KVX, win::HWND Hand) {
   for (int32_t i = 1; i <= DriverEnum->GetCount(); ++i) Combo1.AddItem(DriverEnum->GetDescription(i));
   if (Combo1.ListCount() > 0) Combo1.ListIndex(0);
 
-  // The lists come from objects of the dialog's own: a display the engine has open stays intact.
+  // The lists come from DirectDraw and Direct3D objects of the dialog's own, so a display the
+  // engine has open stays intact; the engine changes only through the set-up run by OK.
   auto ddraw = root->DirectDrawCreate("");
   auto d3d = ddraw->GetDirect3D();
   DeviceEnum = d3d->GetDevicesEnum();
   for (int32_t i = 1; i <= DeviceEnum->GetCount(); ++i) Combo2.AddItem(DeviceEnum->GetDescription(i));
-  // The next-to-last device; with a single device, that one.
-  int32_t count = Combo2.ListCount();
-  Combo2.ListIndex(count >= 2 ? rt::CInt(count - 2) : count - 1);
+  // The next-to-last device; a single device is selected as such, an empty list selects none.
+  const int32_t devices = Combo2.ListCount();
+  Combo2.ListIndex(devices >= 2 ? rt::CInt(devices - 2) : devices - 1);
 
-  auto modeDraw = root->DirectDrawCreate("");
-  modeDraw->SetCooperativeLevel(hWnd(), DDSCL_NORMAL);
-  ModeEnum = modeDraw->GetDisplayModesEnum(0, dx::DDSURFACEDESC2{});
-  int32_t modes = ModeEnum->GetCount();
+  ddraw = root->DirectDrawCreate("");
+  ddraw->SetCooperativeLevel(hWnd(), DDSCL_NORMAL);
+  ModeEnum = ddraw->GetDisplayModesEnum(0, dx::DDSURFACEDESC2{});
+  const int32_t modes = ModeEnum->GetCount();
   if (modes > 0) {
     ModeDescs.ReDim(1, modes);
     for (int32_t i = 1; i <= modes; ++i) {
@@ -150,10 +175,9 @@ void DeviceDIALOGUE::INIT_enum(const rt::Ref<korva_DX7>& KVX, win::HWND Hand) {
   if (pick < 0 && Combo3.ListCount() > 0) pick = 0;
   if (pick >= 0) Combo3.ListIndex(pick);
 
+  d3d = nullptr;
+  ddraw = nullptr;
   Show(true);
-  // Nothing reads the engine between showings (the next showing replaces it); holding it
-  // would keep a dropped engine alive for the thread's life.
-  KVX_ = nullptr;
 }
 
 void DeviceDIALOGUE::Combo1_Click() { Combo1_Change(); }
@@ -184,16 +208,26 @@ void DeviceDIALOGUE::Check1_Click() {
 }
 
 void DeviceDIALOGUE::Command1_Click() {
+  // Cancel drops the engine and closes the form, so only a direct call gets here without one.
   if (!KVX_) {
     Unload();
     return;
   }
   Hide();
+  rt::Boolean ready = rt::False;
   try {
-    KVX_->Initialize_EngineEX(Hand_, DriverGuid_, DeviceGuid_, WindowedChoice_, ModeWidth_, ModeHeight_, ModeBits_);
+    ready = KVX_->Initialize_EngineEX(Hand_, DriverGuid_, DeviceGuid_, WindowedChoice_, ModeWidth_, ModeHeight_,
+                                      ModeBits_);
   } catch (const rt::Error& e) {
     // The set-up failed: say why and let the user choose again.
-    rt::MsgBox(e.Description());
+    rt::MsgBox("Unable to set up the display: " + e.Description());
+    Show(false);
+    return;
+  }
+  if (!ready) {
+    // The set-up ended without a 3D device (a desktop of 256 colours, which it has reported,
+    // or no device that opens on these settings): as unusable as a failure.
+    rt::MsgBox("No 3D device could be opened with these settings.");
     Show(false);
     return;
   }

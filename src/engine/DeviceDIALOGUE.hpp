@@ -15,7 +15,9 @@ namespace korva {
 class korva_DX7;
 
 // "Select DRIVERS": the modal form that lists the display drivers, the 3D devices and the
-// display modes, and on OK opens the engine's display through Initialize_EngineEX.
+// display modes, and on OK opens the engine's display through Initialize_EngineEX. When that
+// set-up fails, or ends without a 3D device, a message box says so and the form stays up for
+// another choice. Cancel and the close box end the showing and leave the engine as it was.
 // One instance per host thread (Instance()); its fields survive unloading.
 class DeviceDIALOGUE : public win::forms::Form {
  public:
@@ -26,7 +28,9 @@ class DeviceDIALOGUE : public win::forms::Form {
   // Drops the thread's instance and its fields (the next Instance() makes a fresh form).
   static void ReleaseInstance();
 
-  // Fills the lists, shows the form modally and returns when it is closed.
+  // Fills the lists, shows the form modally and returns when it is closed, with the form
+  // unloaded and the engine let go. Nothing raises 91; a call from inside a showing raises 5;
+  // a failing enumeration or mode conversion raises its error with the form unloaded.
   void INIT_enum(const rt::Ref<korva_DX7>& KVX, win::HWND Hand);
 
   // Event handlers.
@@ -51,7 +55,7 @@ class DeviceDIALOGUE : public win::forms::Form {
   win::forms::CommandButton Command2{"Command2", "Cancel"};
   win::forms::Image Image1{"Image1"};
 
-  // Form fields (read by tests).
+  // Form fields (read by tests). KVX is set only while the form is shown.
   const rt::Ref<korva_DX7>& KVX() const { return KVX_; }
   win::HWND Hand() const { return Hand_; }
   const std::string& DriverGuid() const { return DriverGuid_; }

@@ -14,10 +14,12 @@ korva_DX7::korva_DX7() {
 korva_DX7::~korva_DX7() {
   // Dropped without FreeDX: hand back the display mode this engine set, without a word;
   // the references go with the fields.
-  if (!DisplayModeChanged) return;
+  // A DirectDraw object released without us restores its own mode.
+  if (!DisplayModeChanged || !ddraw_) return;
   try {
-    (ddraw_ ? ddraw_ : DX_7()->DirectDrawCreate(std::string()))->RestoreDisplayMode();
+    ddraw_->RestoreDisplayMode();
   } catch (...) {
+    // The terminate event never raises.
   }
 }
 

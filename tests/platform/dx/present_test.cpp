@@ -69,6 +69,23 @@ TEST_F(PresentTest, AWindowPartlyOffTheScreenStillGetsItsWholePicture) {
   EXPECT_EQ(FailureOf([&] { bare->Blt(wr, back, RECT{}, DDBLT_WAIT); }), DDERR_INVALIDRECT);
 }
 
+TEST_F(PresentTest, AnEnormousDestinationIsClippedToTheWindowAndTheScreen) {
+  win::HWND h = Platform::CreateWindow(10, 20, 40, 30);
+  auto prim = WindowedPrimary();
+  auto back = Gradient(4, 4);
+  auto clip = dd->CreateClipper(0);
+  clip->SetHWnd(h);
+  prim->SetClipper(clip);
+  const int32_t far = 2000000000;
+  ASSERT_EQ(prim->Blt(RECT{-far, -far, far, far}, back, RECT{}, DDBLT_WAIT), 0);
+  // The window sees the middle of the stretched source: the texel at (2, 2) of four.
+  Picture pic = Platform::WindowPicture(h);
+  ASSERT_EQ(pic.width, 40);
+  EXPECT_EQ(pic.At(0, 0), 0xFF000000u | (2u << 16) | (2u << 8));
+  EXPECT_EQ(Platform::ScreenPicture().At(49, 49), pic.At(39, 29));
+  EXPECT_EQ(Platform::ScreenPicture().At(50, 50), 0xFF000000u);
+}
+
 TEST_F(PresentTest, FullScreenFlipShowsTheBackBufferAndSwapsTheChain) {
   win::HWND h = Platform::CreateWindow(0, 0, 640, 480);
   dd->SetCooperativeLevel(h, 0x13);

@@ -390,6 +390,7 @@ TEST_F(SurfaceTest, DrawTextClipsSilentlyAndCanFillItsBackground) {
   s->DrawText(-3, -4, "WWWW", rt::False);  // partly above and left of the surface
   s->DrawText(8, 6, "W", rt::False);
   s->DrawText(100000, -100000, "lost", rt::False);
+  s->DrawText(INT32_MAX - 1, INT32_MAX - 1, "far", rt::False);
   bool some = false;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 10; ++x) some = some || Pixel(s, x, y) != 0;

@@ -7,6 +7,7 @@ namespace korva::win::forms {
 
 void ComboBox::Clear() {
   items_.clear();
+  text_.clear();
   index_ = -1;
 }
 
@@ -48,7 +49,8 @@ Form::Form(std::string caption, int32_t width, int32_t height)
     : caption_(std::move(caption)), width_(width), height_(height) {}
 
 Form::~Form() {
-  if (hwnd_) TheDesktop().DestroyWindow(hwnd_);
+  // A form held by thread-local data may go after the thread's desktop.
+  if (hwnd_ && DesktopAlive()) TheDesktop().DestroyWindow(hwnd_);
 }
 
 HWND Form::hWnd() {
@@ -74,8 +76,10 @@ void Form::Show(bool modal) {
     ~Reset() { flag = false; }
   } reset{modal_};
   CurrentPresenter().ShowModal(*this);
-  // A presenter that returns with the form still up closes it.
+  // A presenter that returns with the form still up closes it, past any QueryClose refusal:
+  // the modal display ends here.
   if (visible_) CloseBox();
+  if (visible_) Unload();
 }
 
 void Form::Hide() { visible_ = false; }
@@ -116,12 +120,12 @@ CommandButton* Form::CancelButton() const {
 
 void HeadlessPresenter::ShowModal(Form& form) {
   ++showings;
-  size_t i = 0;
-  while (i < script.size() && form.Visible()) {
-    Action a = script[i++];
+  // Taken off first: an action may replace the script or fail.
+  while (!script.empty() && form.Visible()) {
+    Action a = std::move(script.front());
+    script.erase(script.begin());
     a(form);
   }
-  script.erase(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(i));
   if (!form.Visible()) return;
   if (!closeWhenDone) {
     if (auto* b = form.DefaultButton()) {
@@ -143,22 +147,28 @@ Presenter& CurrentPresenter() { return *Slot(); }
 void SetPresenter(std::shared_ptr<Presenter> p) { Slot() = p ? std::move(p) : std::make_shared<HeadlessPresenter>(); }
 HeadlessPresenter* Headless() { return dynamic_cast<HeadlessPresenter*>(Slot().get()); }
 
+namespace {
+template <class T>
+T& ControlOf(Form& f, const std::string& name, const char* kind) {
+  auto* c = dynamic_cast<T*>(f.FindControl(name));
+  if (!c) rt::Raise(rt::errObjectRequired, "No " + std::string(kind) + " named " + name + " on the form");
+  return *c;
+}
+}  // namespace
+
 HeadlessPresenter::Action SelectItem(const std::string& combo, int32_t index) {
   return [=](Form& f) {
-    if (auto* c = dynamic_cast<ComboBox*>(f.FindControl(combo)); c && c->Enabled()) c->ListIndex(index);
+    auto& c = ControlOf<ComboBox>(f, combo, "combo box");
+    if (c.Enabled()) c.ListIndex(index);
   };
 }
 
 HeadlessPresenter::Action ClickCheck(const std::string& check) {
-  return [=](Form& f) {
-    if (auto* c = dynamic_cast<CheckBox*>(f.FindControl(check))) c->UserClick();
-  };
+  return [=](Form& f) { ControlOf<CheckBox>(f, check, "check box").UserClick(); };
 }
 
 HeadlessPresenter::Action PressButton(const std::string& button) {
-  return [=](Form& f) {
-    if (auto* b = dynamic_cast<CommandButton*>(f.FindControl(button))) b->Press();
-  };
+  return [=](Form& f) { ControlOf<CommandButton>(f, button, "button").Press(); };
 }
 
 HeadlessPresenter::Action PressCloseBox() {

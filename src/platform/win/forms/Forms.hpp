@@ -42,15 +42,19 @@ class ComboBox : public Control {
  public:
   using Control::Control;
   void AddItem(const std::string& item) { items_.push_back(item); }
+  // Empties the list and the text; no selection.
   void Clear();
   int32_t ListCount() const { return static_cast<int32_t>(items_.size()); }
-  // Item text; raises 381-like 380 when out of range.
+  // Item text; an index outside the list raises 380.
   const std::string& List(int32_t i) const;
   const std::string& Text() const { return text_; }
   // Setting the text fires Change.
   void Text(const std::string& t);
+  // The text a form stores for the control when it loads; fires no event.
+  void InitialText(const std::string& t) { text_ = t; }
   int32_t ListIndex() const { return index_; }
-  // Selects an item (or -1 for none) and fires Click; below -1 or past the list raises 380.
+  // Selects an item (its text becomes the control's text) or, with -1, none, and fires Click;
+  // below -1 or past the list raises 380 and changes nothing.
   void ListIndex(int32_t i);
 
   std::function<void()> Click;
@@ -62,7 +66,8 @@ class ComboBox : public Control {
   int32_t index_ = -1;
 };
 
-// Check box: Value 0 unchecked, 1 checked, 2 greyed. Setting a new value fires Click.
+// Check box: Value 0 unchecked, 1 checked, 2 greyed; other values raise 380. Setting a new
+// value fires Click.
 class CheckBox : public Control {
  public:
   using Control::Control;
@@ -70,7 +75,7 @@ class CheckBox : public Control {
   void Value(int16_t v);
   // The value a form stores for the control when it loads; fires no event.
   void InitialValue(int16_t v) { value_ = v; }
-  // What a user's click does: toggles between checked and unchecked.
+  // What a user's click does: toggles between checked and unchecked (nothing while disabled).
   void UserClick();
   std::function<void()> Click;
 
@@ -85,11 +90,12 @@ class CommandButton : public Control {
   bool Default = false;
   // The button that Escape presses.
   bool Cancel = false;
+  // What a user's press does: fires Click (nothing while disabled).
   void Press();
   std::function<void()> Click;
 };
 
-// Image control: a picture held as 0xAARRGGBB pixels.
+// Image control: a picture held as 0xAARRGGBB pixels, top-down rows of PictureWidth.
 class Image : public Control {
  public:
   using Control::Control;
@@ -99,7 +105,8 @@ class Image : public Control {
 };
 
 // A form: caption, window handle, controls, and the Load / Show / Hide / Unload life cycle.
-// A modal Show returns when the form is hidden, unloaded or closed with the close box.
+// A modal Show runs the thread's presenter and returns when the form is hidden, unloaded or
+// closed with the close box; a modal Show of a form already shown modally returns at once.
 class Form : public rt::Object {
  public:
   explicit Form(std::string caption, int32_t width = 500, int32_t height = 400);
@@ -107,16 +114,18 @@ class Form : public rt::Object {
 
   const std::string& Caption() const { return caption_; }
   void Caption(const std::string& c) { caption_ = c; }
-  // The form's window (created when the form loads).
+  // The form's window; reading it loads the form. 0 while unloaded.
   HWND hWnd();
   bool Loaded() const { return loaded_; }
   bool Visible() const { return visible_; }
   bool InModalShow() const { return modal_; }
 
+  // Creates the window (titled with the caption) and fires OnLoad; nothing when loaded.
   void Load();
-  // Shows the form; modal = true runs the presenter and returns when the form closes.
+  // Shows the form (loading it first); modal = true returns when the form closes.
   void Show(bool modal);
   void Hide();
+  // Fires OnUnload and destroys the window; the form object and its fields stay.
   void Unload();
   // The window's close box: QueryClose may refuse; otherwise the form unloads.
   void CloseBox();
@@ -149,33 +158,38 @@ class Form : public rt::Object {
   std::vector<Control*> controls_;
 };
 
-// Shows a modal form and returns when it is closed. The headless presenter runs scripted actions
-// in order; when they end with the form still shown, it presses the default button (or, with none,
-// the close box), so a host runs unattended.
+// Shows a modal form and returns when it is closed. Form::Show closes a form that a presenter
+// leaves shown, so a showing always ends.
 class Presenter {
  public:
   virtual ~Presenter() = default;
   virtual void ShowModal(Form& form) = 0;
 };
 
+// Plays scripted actions in order, each taken off the script before it runs, until the form
+// closes; the actions left stay for the next showings. When the script runs out with the form
+// still shown, it presses the default button and, if that leaves the form up (or there is no
+// default button, or closeWhenDone is set), uses the close box: a host with no script runs
+// unattended on the form's default choices. An action's error ends the showing and reaches
+// the caller of Show.
 class HeadlessPresenter : public Presenter {
  public:
   using Action = std::function<void(Form&)>;
   void ShowModal(Form& form) override;
-  // Actions for the next modal showings, in order (each showing consumes until the form closes).
   std::vector<Action> script;
-  // When true, an unfinished showing ends with the close box instead of the default button.
   bool closeWhenDone = false;
   int64_t showings = 0;
 };
 
-// The presenter of the calling thread (a HeadlessPresenter by default).
+// The presenter of the calling thread (a HeadlessPresenter until one is set).
 Presenter& CurrentPresenter();
+// Sets the calling thread's presenter; null restores a fresh HeadlessPresenter.
 void SetPresenter(std::shared_ptr<Presenter> p);
 // The headless presenter when it is the current one, else null.
 HeadlessPresenter* Headless();
 
-// Helpers for scripts.
+// Script actions doing what a user does: a disabled control ignores them, as it ignores the
+// user. A name that no control of the right kind has raises 424, so a mistyped script fails.
 HeadlessPresenter::Action SelectItem(const std::string& combo, int32_t index);
 HeadlessPresenter::Action ClickCheck(const std::string& check);
 HeadlessPresenter::Action PressButton(const std::string& button);
