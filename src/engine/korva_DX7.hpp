@@ -722,7 +722,9 @@ class korva_DX7 : public rt::Object {
   // ======================================================================================
   // Device dialog
   // ======================================================================================
-  // Shows the "Select DRIVERS" dialog for this engine; returns when it is closed.
+  // Shows the "Select DRIVERS" dialog for this engine and returns Empty when it is closed.
+  // OK opens the display through Initialize_EngineEX; Cancel and the close box leave the
+  // engine as it was. A failing enumeration fails the call with its error.
   rt::Variant INIT_ShowDialog(win::HWND Hand);
 
  private:

@@ -9,8 +9,21 @@
 
 namespace korva::rt {
 
-// Largest element count a dynamic array accepts before reporting out of memory.
+// Largest size in bytes a dynamic array accepts before reporting out of memory; the element
+// count also stays within a Long.
 inline constexpr int64_t kMaxArrayBytes = int64_t(1) << 32;
+
+namespace detail {
+// Element count of lb To ub, or error 9 for an empty range; 7 beyond the size limits.
+template <class T>
+int64_t CheckedExtent(int32_t lbound, int32_t ubound) {
+  if (ubound < lbound) Raise(errSubscript);
+  const int64_t n = static_cast<int64_t>(ubound) - lbound + 1;
+  if (n > std::numeric_limits<int32_t>::max() || n > kMaxArrayBytes / static_cast<int64_t>(sizeof(T)))
+    Raise(errOutOfMemory);
+  return n;
+}
+}  // namespace detail
 
 // Dynamic array of the run time: own lower and upper bound, an undimensioned state,
 // ReDim with and without Preserve, Erase. Access outside the bounds raises 9.
@@ -27,7 +40,7 @@ class Array {
   }
   int32_t UBound() const {
     if (!dimensioned_) Raise(errSubscript);
-    return lb_ + static_cast<int32_t>(data_.size()) - 1;
+    return static_cast<int32_t>(static_cast<int64_t>(lb_) + static_cast<int64_t>(data_.size()) - 1);
   }
   // Element count (0 when undimensioned).
   int32_t Count() const noexcept { return static_cast<int32_t>(data_.size()); }
@@ -92,10 +105,7 @@ class Array {
     return static_cast<size_t>(k);
   }
   static size_t CheckedCount(int32_t lbound, int32_t ubound) {
-    if (ubound < lbound) Raise(errSubscript);
-    int64_t n = static_cast<int64_t>(ubound) - lbound + 1;
-    if (n * static_cast<int64_t>(sizeof(T)) > kMaxArrayBytes) Raise(errOutOfMemory);
-    return static_cast<size_t>(n);
+    return static_cast<size_t>(detail::CheckedExtent<T>(lbound, ubound));
   }
   static void Allocate(std::vector<T>& v, size_t n) {
     try {
@@ -126,17 +136,20 @@ class Array2 {
   }
   int32_t UBound(int dim = 1) const {
     if (!dimensioned_ || dim < 1 || dim > 2) Raise(errSubscript);
-    return dim == 1 ? lb1_ + n1_ - 1 : lb2_ + n2_ - 1;
+    return static_cast<int32_t>(dim == 1 ? int64_t{lb1_} + n1_ - 1 : int64_t{lb2_} + n2_ - 1);
   }
 
   void ReDim(int32_t lb1, int32_t ub1, int32_t lb2, int32_t ub2) {
-    if (ub1 < lb1 || ub2 < lb2) Raise(errSubscript);
-    int64_t n1 = static_cast<int64_t>(ub1) - lb1 + 1, n2 = static_cast<int64_t>(ub2) - lb2 + 1;
-    if (n1 * n2 * static_cast<int64_t>(sizeof(T)) > kMaxArrayBytes) Raise(errOutOfMemory);
+    const int64_t n1 = detail::CheckedExtent<T>(lb1, ub1), n2 = detail::CheckedExtent<T>(lb2, ub2);
+    // Each extent is below 2^31, so the product cannot wrap.
+    if (n1 * n2 > std::numeric_limits<int32_t>::max() || n1 * n2 > kMaxArrayBytes / static_cast<int64_t>(sizeof(T)))
+      Raise(errOutOfMemory);
     std::vector<T> fresh;
     try {
       fresh.resize(static_cast<size_t>(n1 * n2));
     } catch (const std::bad_alloc&) {
+      Raise(errOutOfMemory);
+    } catch (const std::length_error&) {
       Raise(errOutOfMemory);
     }
     data_.swap(fresh);

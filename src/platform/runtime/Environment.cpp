@@ -1,6 +1,7 @@
 #include "platform/runtime/Environment.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -45,7 +46,8 @@ float Environment::ReadTimer() {
 void Environment::Advance(int32_t ms) {
   tick_ = static_cast<int32_t>(static_cast<uint32_t>(tick_) + static_cast<uint32_t>(ms));
   double t = static_cast<double>(timer_) + ms / 1000.0;
-  while (t >= 86400.0) t -= 86400.0;
+  t = std::fmod(t, 86400.0);
+  if (t < 0) t += 86400.0;
   timer_ = static_cast<float>(t);
 }
 

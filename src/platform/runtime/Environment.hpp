@@ -48,8 +48,8 @@ class Environment {
   void SetSystemTimeResult(int32_t r) { timeResult_ = r; }
 
   // --- random generator state --------------------------------------------------
+  // 24-bit state of Rnd; it is also the last number drawn (state / 2^24).
   uint32_t rndState = 0x50000;
-  float rndLast = 0.0f;
 
   // --- message boxes --------------------------------------------------------------
   // Records the box, prints it to standard error and returns the presenter's answer (OK = 1).

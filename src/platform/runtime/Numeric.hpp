@@ -33,9 +33,11 @@ int32_t IntDiv(double a, double b);
 // Mod: integer operands (rounded half-even), sign of the dividend.
 int32_t Mod(double a, double b);
 
-// Wrap-safe difference of two millisecond ticks.
-inline int64_t TickDiff(int32_t later, int32_t earlier) {
-  return static_cast<int64_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+// later - earlier on the 32-bit millisecond tick, taken modulo 2^32 and read as signed: the
+// wrap of the counter costs nothing, and a clock read out of order gives a small negative
+// span rather than one of 49 days.
+inline int32_t TickDiff(int32_t later, int32_t earlier) {
+  return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
 }
 
 // RGB(r, g, b) of the run time: components clamped to 0..255, red in the low byte.

@@ -16,19 +16,21 @@ uint32_t HighWord(double s) {
   std::memcpy(&bits, &s, sizeof bits);
   return static_cast<uint32_t>(bits >> 32);
 }
+
+// The value a state stands for: the state is the last number drawn, in 24-bit fixed point.
+float ValueOf(uint32_t state) { return static_cast<float>(state & kMask) / 16777216.0f; }
 }  // namespace
 
 float Rnd(float n) {
   auto& e = Env();
-  if (n == 0.0f) return e.rndLast;
+  if (n == 0.0f) return ValueOf(e.rndState);
   if (n < 0.0f) {
     uint32_t bits;
     std::memcpy(&bits, &n, sizeof bits);
     e.rndState = (bits + (bits >> 24)) & kMask;
   }
   e.rndState = (e.rndState * kMul + kAdd) & kMask;
-  e.rndLast = static_cast<float>(e.rndState) / 16777216.0f;
-  return e.rndLast;
+  return ValueOf(e.rndState);
 }
 
 void Randomize(double seed) {

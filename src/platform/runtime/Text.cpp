@@ -1,6 +1,7 @@
 #include "platform/runtime/Text.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -12,40 +13,51 @@ namespace korva::rt {
 
 namespace {
 
-// Shortest text of v with at most `digits` significant digits, in the run time's style.
+// Significant digits and decimal exponent of |v| rounded to `digits` digits, written without
+// the C library's locale (the run time always writes '.').
+struct Decimal {
+  std::string digits;  // no trailing zeros, at least one digit
+  int exp10 = 0;       // v = 0.d1d2... * 10^(exp10 + 1)
+};
+
+Decimal Digits(double v, int digits) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, digits - 1);
+  std::string s(buf, res.ptr);  // d.ddddde[+-]xx
+  auto epos = s.find('e');
+  Decimal d;
+  d.exp10 = std::atoi(s.c_str() + epos + 1);
+  for (size_t i = 0; i < epos; ++i)
+    if (s[i] != '.') d.digits += s[i];
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// Text of v with at most `digits` significant digits, in the run time's style: plain decimals
+// from 1E-04 up to the digit count, "1.5E+08" / "1E-05" outside.
 std::string NumberText(double v, int digits) {
   if (v == 0) return "0";
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
-  // buf: [-]d.ddddde[+-]xx
-  std::string s(buf);
-  auto epos = s.find('e');
-  int exp10 = std::atoi(s.c_str() + epos + 1);
-  std::string mant = s.substr(0, epos);
-  bool neg = mant[0] == '-';
-  if (neg) mant.erase(0, 1);
-  std::string digitsOnly;
-  for (char c : mant)
-    if (c != '.') digitsOnly += c;
-  while (digitsOnly.size() > 1 && digitsOnly.back() == '0') digitsOnly.pop_back();
+  const Decimal d = Digits(v, digits);
+  const int exp10 = d.exp10;
+  const std::string& ds = d.digits;
   std::string out;
-  if (exp10 >= digits || exp10 < -5) {
-    out = digitsOnly.substr(0, 1);
-    if (digitsOnly.size() > 1) out += "." + digitsOnly.substr(1);
+  if (exp10 >= digits || exp10 < -4) {
+    out = ds.substr(0, 1);
+    if (ds.size() > 1) out += "." + ds.substr(1);
     char eb[16];
     std::snprintf(eb, sizeof eb, "E%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
     out += eb;
   } else if (exp10 >= 0) {
-    std::string ip = digitsOnly.substr(0, std::min<size_t>(digitsOnly.size(), exp10 + 1));
+    std::string ip = ds.substr(0, std::min<size_t>(ds.size(), static_cast<size_t>(exp10) + 1));
     while (static_cast<int>(ip.size()) < exp10 + 1) ip += '0';
     out = ip;
-    if (static_cast<int>(digitsOnly.size()) > exp10 + 1) out += "." + digitsOnly.substr(exp10 + 1);
+    if (static_cast<int>(ds.size()) > exp10 + 1) out += "." + ds.substr(static_cast<size_t>(exp10) + 1);
   } else {
-    out = "0." + std::string(-exp10 - 1, '0') + digitsOnly;
+    out = "0." + std::string(static_cast<size_t>(-exp10 - 1), '0') + ds;
   }
-  return neg ? "-" + out : out;
+  return v < 0 ? "-" + out : out;
 }
 
 }  // namespace
@@ -136,10 +148,35 @@ std::string Chr(int32_t code) {
 }
 
 std::string Format00_00(double v) {
-  double r = std::round(v * 100.0) / 100.0;  // halves away from zero
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%05.2f", std::fabs(r));
-  return (r < 0 ? "-" : "") + std::string(buf);
+  if (!std::isfinite(v)) return DoubleText(v);
+  // Rounds the value as written with 15 digits, the way Format reads its number: 2.675 is
+  // "2.675" there, so it gives "02.68" although the binary value lies just below.
+  std::string hundredths = "0";
+  if (v != 0) {
+    const Decimal d = Digits(v, 15);
+    const int keep = d.exp10 + 3;  // digits down to the hundredths
+    if (keep >= 0) {
+      std::string ds = d.digits;
+      if (static_cast<int>(ds.size()) < keep + 1) ds.append(static_cast<size_t>(keep + 1) - ds.size(), '0');
+      std::string kept = "0" + ds.substr(0, static_cast<size_t>(keep));
+      if (ds[static_cast<size_t>(keep)] >= '5') {  // halves away from zero
+        size_t i = kept.size();
+        while (i-- > 0) {
+          if (kept[i] == '9') {
+            kept[i] = '0';
+          } else {
+            ++kept[i];
+            break;
+          }
+        }
+      }
+      size_t nz = kept.find_first_not_of('0');
+      hundredths = nz == std::string::npos ? "0" : kept.substr(nz);
+    }
+  }
+  if (hundredths.size() < 4) hundredths.insert(0, 4 - hundredths.size(), '0');
+  std::string text = hundredths.substr(0, hundredths.size() - 2) + "." + hundredths.substr(hundredths.size() - 2);
+  return (v < 0 && hundredths.find_first_not_of('0') != std::string::npos ? "-" : "") + text;
 }
 
 }  // namespace korva::rt

@@ -5,13 +5,16 @@
 namespace korva::rt {
 
 // Number to text as the run time writes it ('.' as the decimal separator).
-std::string SingleText(float v);   // at most 7 significant digits, "1.5E+08" beyond
+// Plain decimals from 1E-04 up to the digit count, exponent form outside ("1.5E+08", "1E-05").
+std::string SingleText(float v);   // at most 7 significant digits, no trailing zeros
 std::string DoubleText(double v);  // at most 15 significant digits
 std::string LongText(int64_t v);   // plain decimal: "640"
 // Str(): a leading space for non-negative numbers, no leading zero before the point (" .5").
 std::string Str(double v);
 std::string Str(int32_t v);
 std::string StrSingle(float v);
+// A Single keeps its own 7-digit text (" .1", not the Double text of the same bits).
+inline std::string Str(float v) { return StrSingle(v); }
 // Hex(): upper case, no leading zeros; negative Longs as eight digits.
 std::string Hex(int32_t v);
 std::string Hex16(int16_t v);  // negative Integers as four digits

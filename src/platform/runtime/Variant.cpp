@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 
 #include "platform/runtime/Numeric.hpp"
 #include "platform/runtime/Text.hpp"
@@ -18,6 +19,15 @@ Variant Variant::MakeArray(int32_t lbound, std::vector<Variant> items) {
   v.a_->items = std::move(items);
   return v;
 }
+
+namespace {
+// strtod in the "C" locale: the run time reads '.' as the decimal point whatever the host's
+// locale says. Overflow gives +-HUGE_VAL, underflow 0.
+double CStrtod(const std::string& s) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c ? strtod_l(s.c_str(), nullptr, c) : std::strtod(s.c_str(), nullptr);
+}
+}  // namespace
 
 bool ParseNumber(const std::string& text, double& out) {
   size_t i = 0, n = text.size();
@@ -67,8 +77,7 @@ bool ParseNumber(const std::string& text, double& out) {
     if (!ed) return false;
   }
   if (k != s.size()) return false;
-  out = std::strtod(norm.c_str(), nullptr);
-  if (!std::isfinite(out)) return false;
+  out = CStrtod(norm);
   return true;
 }
 
@@ -88,7 +97,7 @@ bool Variant::IsNumericType() const noexcept {
 bool Variant::IsNumeric() const {
   if (IsNumericType()) return true;
   double d;
-  return type_ == VarType::String && ParseNumber(s_, d);
+  return type_ == VarType::String && ParseNumber(s_, d) && std::isfinite(d);
 }
 
 double Variant::ToDouble() const {
@@ -103,6 +112,7 @@ double Variant::ToDouble() const {
     case VarType::String: {
       double d;
       if (!ParseNumber(s_, d)) Raise(errTypeMismatch);
+      if (!std::isfinite(d)) Raise(errOverflow);
       return d;
     }
     case VarType::Null: Raise(errInvalidNull);
@@ -122,7 +132,11 @@ int32_t Variant::ToLong() const {
   if (type_ == VarType::Long) return u_.l;
   return CLng(ToDouble());
 }
-uint8_t Variant::ToByte() const { return CByte(ToDouble()); }
+uint8_t Variant::ToByte() const {
+  if (type_ == VarType::Byte) return u_.b;
+  if (type_ == VarType::Boolean) return u_.i ? 255 : 0;  // True is all bits set
+  return CByte(ToDouble());
+}
 
 Boolean Variant::ToBoolean() const {
   if (type_ == VarType::String) {
@@ -159,6 +173,7 @@ const VariantArray& Variant::ToArray() const {
 }
 VariantArray& Variant::ToArray() {
   if (type_ != VarType::Array || !a_) Raise(errTypeMismatch);
+  if (a_.use_count() > 1) a_ = std::make_shared<VariantArray>(*a_);
   return *a_;
 }
 

@@ -37,6 +37,8 @@ struct VariantArray {
 class Variant {
  public:
   Variant() noexcept = default;
+  // A C++ bool is the automation Boolean (True = -1), not the number 1.
+  Variant(bool b) noexcept : type_(VarType::Boolean) { u_.i = b ? True : False; }
   Variant(int16_t v) noexcept : type_(VarType::Integer) { u_.i = v; }
   Variant(int32_t v) noexcept : type_(VarType::Long) { u_.l = v; }
   Variant(float v) noexcept : type_(VarType::Single) { u_.f = v; }
@@ -107,6 +109,7 @@ class Variant {
     return Cast<T>(ToObject());
   }
   const VariantArray& ToArray() const;
+  // Writable access; a copied variant gets its own array first (arrays are values).
   VariantArray& ToArray();
 
   // Raw access for code that has checked Type().
@@ -143,7 +146,8 @@ inline std::string CStr(const Variant& v) { return v.ToString(); }
 inline bool IsMissing(const Variant& v) { return v.IsMissing(); }
 
 // Parses text as the run time does for numbers (leading/trailing blanks, sign, decimals,
-// exponent, &H hexadecimal). Returns false when the text is no number.
+// exponent, &H hexadecimal; '.' whatever the locale). Returns false when the text is no
+// number; a number beyond the Double range gives an infinity (the conversions raise 6).
 bool ParseNumber(const std::string& text, double& out);
 
 // Variant arithmetic keeps the precision the operand types give (see Variant.cpp).

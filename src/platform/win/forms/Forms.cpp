@@ -75,7 +75,13 @@ void Form::Show(bool modal) {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{modal_};
-  CurrentPresenter().ShowModal(*this);
+  try {
+    CurrentPresenter().ShowModal(*this);
+  } catch (...) {
+    // The error ends the modal display like a close.
+    if (visible_) Unload();
+    throw;
+  }
   // A presenter that returns with the form still up closes it, past any QueryClose refusal:
   // the modal display ends here.
   if (visible_) CloseBox();

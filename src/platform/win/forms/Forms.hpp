@@ -106,7 +106,8 @@ class Image : public Control {
 
 // A form: caption, window handle, controls, and the Load / Show / Hide / Unload life cycle.
 // A modal Show runs the thread's presenter and returns when the form is hidden, unloaded or
-// closed with the close box; a modal Show of a form already shown modally returns at once.
+// closed with the close box, or, unloading the form, with the presenter's error; a modal Show
+// of a form already shown modally returns at once.
 class Form : public rt::Object {
  public:
   explicit Form(std::string caption, int32_t width = 500, int32_t height = 400);
