@@ -15,13 +15,6 @@ namespace korva {
 namespace {
 constexpr int16_t kRateWindow = 30;
 constexpr double kListenerDivisor = 50.0;
-
-// later - earlier on the 32-bit millisecond tick, taken modulo 2^32 so that the wrap of the
-// counter costs nothing, and read as signed: every difference that fits 32 bits comes out
-// exactly as the plain subtraction would give it.
-int32_t TickSpan(int32_t later, int32_t earlier) {
-  return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
-}
 }  // namespace
 
 void korva_DX7::Clear_3D() {
@@ -52,8 +45,8 @@ void korva_DX7::FLIPP(win::HWND Hand, rt::Boolean /*LOG_USE*/, rt::Boolean /*Tes
   FrameCount = rt::CInt(static_cast<double>(FrameCount) + 1);
 
   // Rate over the last second or more, on the millisecond tick.
-  if (TickSpan(DX_7()->TickCount(), LastSecondTick) > 1000) {
-    const int32_t elapsed = TickSpan(DX_7()->TickCount(), LastSecondTick);
+  if (rt::TickDiff(DX_7()->TickCount(), LastSecondTick) > 1000) {
+    const int32_t elapsed = rt::TickDiff(DX_7()->TickCount(), LastSecondTick);
     LastSecondTick = DX_7()->TickCount();
     FramesLastSecond = rt::StoreSingle(rt::Int(rt::Div(FrameCount, static_cast<double>(elapsed) / 1000.0)));
     FrameCount = 0;
@@ -61,7 +54,7 @@ void korva_DX7::FLIPP(win::HWND Hand, rt::Boolean /*LOG_USE*/, rt::Boolean /*Tes
 
   // Frame time: milliseconds since the previous FLIPP, plus 1.
   int32_t previous = PreviousTick.IsEmpty() ? 0 : PreviousTick.ToLong();
-  const int64_t frame = int64_t{TickSpan(DX_7()->TickCount(), previous)} + 1;
+  const int64_t frame = int64_t{rt::TickDiff(DX_7()->TickCount(), previous)} + 1;
   NBFrame_ = rt::Variant(static_cast<int32_t>(std::min<int64_t>(frame, std::numeric_limits<int32_t>::max())));
   PreviousTick = rt::Variant(DX_7()->TickCount());
 
