@@ -10,42 +10,7 @@
 
 namespace korva::dx::raster::detail {
 
-// SIMD types through the compiler's vector extensions: four lanes with the baseline ISA.
-typedef float vf __attribute__((vector_size(16), may_alias));
-typedef int32_t vi __attribute__((vector_size(16), may_alias));
-typedef uint32_t vu __attribute__((vector_size(16), may_alias));
-inline constexpr int kLanes = 4;
-
-inline vf Splat(float f) { return vf{f, f, f, f}; }
-inline vi SplatI(int32_t v) { return vi{v, v, v, v}; }
-inline vu SplatU(uint32_t v) { return vu{v, v, v, v}; }
-inline vf Load(const float* p) { return *reinterpret_cast<const vf*>(p); }
-inline void Store(float* p, vf v) { *reinterpret_cast<vf*>(p) = v; }
-inline vu LoadU(const uint32_t* p) { return *reinterpret_cast<const vu*>(p); }
-inline void StoreU(uint32_t* p, vu v) { *reinterpret_cast<vu*>(p) = v; }
-inline vi LoadI(const int32_t* p) { return *reinterpret_cast<const vi*>(p); }
-inline void StoreI(int32_t* p, vi v) { *reinterpret_cast<vi*>(p) = v; }
-inline vf Min(vf a, vf b) { return a < b ? a : b; }
-inline vf Max(vf a, vf b) { return a > b ? a : b; }
-// Clamp to [0, 1]; NaN becomes 0.
-inline vf Sat(vf a) {
-  a = a > Splat(0.0f) ? a : Splat(0.0f);
-  return a < Splat(1.0f) ? a : Splat(1.0f);
-}
 inline float SatF(float a) { return a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f; }
-inline vf ToF(vi v) { return __builtin_convertvector(v, vf); }
-inline vf ToF(vu v) { return __builtin_convertvector(__builtin_convertvector(v, vi), vf); }
-// Float to int for values already clamped into the int range.
-inline vi ToI(vf v) { return __builtin_convertvector(v, vi); }
-// Floor for values in [-2^30, 2^30] (NaN-free input).
-inline vi FloorI(vf v) {
-  vi t = ToI(v);
-  return t - (ToF(t) > v ? SplatI(1) : SplatI(0));
-}
-inline vf ClampRange(vf v, float lo, float hi) {
-  v = v > Splat(lo) ? v : Splat(lo);
-  return v < Splat(hi) ? v : Splat(hi);
-}
 
 inline uint32_t FloatBits(float f) {
   uint32_t u;
@@ -98,28 +63,30 @@ inline constexpr int kMaxStages = kStageCount;
 
 struct Batch {
   int n;
-  alignas(16) int32_t x[kBatch];
-  alignas(16) int32_t y[kBatch];
-  alignas(16) float dx[kBatch];
-  alignas(16) float dy[kBatch];
-  alignas(16) uint32_t zq[kBatch];
-  alignas(16) float w[kBatch];
-  alignas(16) float attr[kAttrCount][kBatch];
-  alignas(16) float tex[2][4][kBatch];  // this stage's texel and the previous stage's (premodulate)
-  alignas(16) float cur[4][kBatch];
-  alignas(16) float arg[3][4][kBatch];
-  alignas(16) float res[4][kBatch];
-  alignas(16) float u[kBatch];
-  alignas(16) float v[kBatch];
-  alignas(16) float du[kBatch];  // bump offsets for the next stage
-  alignas(16) float dv[kBatch];
-  alignas(16) float lum[kBatch];
-  alignas(16) float keep[kBatch];  // colour-key coverage
+  alignas(32) int32_t x[kBatch + 8];  // room for a whole row of eight written past the last pixel
+  alignas(32) int32_t y[kBatch + 8];
+  alignas(32) float dx[kBatch];
+  alignas(32) float dy[kBatch];
+  alignas(32) uint32_t zq[kBatch];
+  alignas(32) float w[kBatch];
+  alignas(32) float attr[kAttrCount][kBatch];
+  alignas(32) float tex[2][4][kBatch];  // this stage's texel and the previous stage's (premodulate)
+  alignas(32) float cur[4][kBatch];
+  alignas(32) float arg[3][4][kBatch];
+  alignas(32) float res[4][kBatch];
+  alignas(32) float u[kBatch];
+  alignas(32) float v[kBatch];
+  alignas(32) float du[kBatch];  // bump offsets for the next stage
+  alignas(32) float dv[kBatch];
+  alignas(32) float lum[kBatch];
+  alignas(32) float keep[kBatch];  // colour-key coverage
 };
 
 struct DrawCtx;
 using DepthFn = int (*)(const DrawCtx&, const Prim&, Batch&, bool writeNow);
 using WriteFn = void (*)(const DrawCtx&, Batch&);
+using RasterFn = void (*)(const DrawCtx&, const Prim&, int, int, int, int, Batch&);
+using CombineFn = void (*)(const DrawCtx&, const Prim&, Batch&);
 
 inline constexpr int kMaxLevels = 16;
 
@@ -143,6 +110,7 @@ struct StageCtx {
   bool sample = false;  // a texture is bound and read
   bool usesTexture = false;
   int uPlane = -1;      // plane of u/w (v/w follows), -1 when the set is absent
+  bool needLod = false;  // the level of detail picks the mipmap or the filter
   SamplerCtx s;
   float bump[4] = {0, 0, 0, 0};
   float lscale = 0, loffset = 0;
@@ -180,8 +148,11 @@ struct DrawCtx {
   int srcBlend = blend::ONE, dstBlend = blend::ZERO;
   bool keyKill = false;  // colour-keyed texels discard pixels
   bool lateZ = false;    // a later test may discard: write depth after it
+  bool lodDependent = false;  // a stage's level of detail, hence the batches, decide pixels
   DepthFn depthFn = nullptr;
   WriteFn writeFn = nullptr;
+  RasterFn rasterFn = nullptr;
+  CombineFn combineFn = nullptr;
   StageCtx st[kMaxStages];  // last, so that a copy can stop after the used stages
 };
 
@@ -190,11 +161,23 @@ inline void CopyCtx(DrawCtx& dst, const DrawCtx& src) {
   std::memcpy(static_cast<void*>(&dst), &src, offsetof(DrawCtx, st) + sizeof(StageCtx) * src.nStages);
 }
 
-// Pixel stage entry points (Shade.cpp).
+// Pixel stage entry points (Shade.cpp): the kernels of the best instruction set the processor has.
 void ChooseFunctions(DrawCtx& c);
-void ShadeBatch(const DrawCtx& c, const Prim& p, Batch& b);
 // Rasterises one primitive inside the pixel rectangle [x0, x1) x [y0, y1).
-void RasterPrim(const DrawCtx& c, const Prim& p, int x0, int y0, int x1, int y1, Batch& b);
+inline void RasterPrim(const DrawCtx& c, const Prim& p, int x0, int y0, int x1, int y1, Batch& b) {
+  c.rasterFn(c, p, x0, y0, x1, y1, b);
+}
+// Kernel sets; the choice only changes speed, never a pixel.
+enum class Isa : uint8_t { Baseline, Avx2 };
+Isa BestIsa();
+// Kernels for the draws set up from now on (tests compare the sets); returns the previous choice.
+Isa UseIsa(Isa isa);
+namespace sse2 {
+void ChooseFunctions(DrawCtx& c);
+}
+namespace avx2 {
+void ChooseFunctions(DrawCtx& c);
+}
 
 }  // namespace korva::dx::raster::detail
 

@@ -1,7 +1,10 @@
 #include "platform/dx/raster/Rasterizer.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -111,7 +114,9 @@ int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode,
   DrawCtx& c = d.c;
   VertexCtx& v = d.v;
   ScreenMap& m = d.m;
-  c = DrawCtx{};
+  // Only the header and the stages in use are reset: a whole context is large.
+  static const DrawCtx kDefaultCtx{};
+  std::memcpy(static_cast<void*>(&c), &kDefaultCtx, offsetof(DrawCtx, st));
   v = VertexCtx{};
   m = ScreenMap{};
   if (!UsableView(t.color) || !TargetKindOf(t.color.format, c.target)) return DDERR_INVALIDPIXELFORMAT;
@@ -169,7 +174,7 @@ int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode,
     int cop = static_cast<int>(ts[tss::COLOROP]);
     if (cop <= top::DISABLE || cop > top::DOTPRODUCT3) break;
     StageCtx& st = c.st[c.nStages++];
-    st = StageCtx{};
+    std::memcpy(static_cast<void*>(&st), &kDefaultCtx.st[0], sizeof(StageCtx));
     st.colorOp = cop;
     int aop = static_cast<int>(ts[tss::ALPHAOP]);
     st.alphaOp = (aop < top::DISABLE || aop > top::DOTPRODUCT3) ? top::DISABLE : aop;
@@ -389,9 +394,47 @@ int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode,
   return DD_OK;
 }
 
+// Fills [x0, x1) x [y0, y1) of a buffer; 24-bit depth keeps the stencil byte.
+void FillRect(const win::PixelView& v, bool depth, uint32_t value, int x0, int y0, int x1, int y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  const int bpp = win::BytesPerPixel(v.format);
+  const int w = x1 - x0;
+  const bool keepStencil = depth && v.format == win::PixelFormat::Z24S8;
+  const uint32_t wide = bpp == 2 ? (value & 0xFFFF) * 0x10001u : value;
+  const __m128i fill = _mm_set1_epi32(static_cast<int>(wide));
+  const __m128i zbits = _mm_set1_epi32(static_cast<int>(value << 8)), stencil = _mm_set1_epi32(0xFF);
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* row = v.Row(y) + static_cast<intptr_t>(x0) * bpp;
+    if (keepStencil) {
+      int x = 0;
+      for (; x + 4 <= w; x += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(row + 4 * x);
+        _mm_storeu_si128(p, _mm_or_si128(zbits, _mm_and_si128(_mm_loadu_si128(p), stencil)));
+      }
+      for (; x < w; ++x) {
+        uint32_t s;
+        std::memcpy(&s, row + 4 * x, 4);
+        s = (value << 8) | (s & 0xFF);
+        std::memcpy(row + 4 * x, &s, 4);
+      }
+    } else if (bpp == 2 || bpp == 4) {
+      const size_t bytes = static_cast<size_t>(w) * bpp;
+      size_t i = 0;
+      for (; i + 16 <= bytes; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), fill);
+      for (; i < bytes; i += bpp) std::memcpy(row + i, &wide, bpp);
+    } else {
+      for (int x = 0; x < w; ++x) v.SetRaw(x0 + x, y, value);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Worker threads
 
+// Runs fn(task, worker) over tasks on the calling thread (worker 0) and the workers. A worker
+// joins a run when it wakes while tasks are left; the run is over when every joined worker has
+// left, so a worker that wakes late never delays it. Idle workers spin a little before they
+// sleep: the phases of a flush follow each other closely.
 class Pool {
  public:
   ~Pool() { Resize(0); }
@@ -400,72 +443,144 @@ class Pool {
     {
       std::lock_guard<std::mutex> lk(mu_);
       stop_ = true;
-      ++gen_;
+      gen_.fetch_add(1, std::memory_order_release);
     }
-    cv_.notify_all();
+    wake_.notify_all();
     for (auto& t : workers_) t.join();
     workers_.clear();
     stop_ = false;
-    const uint64_t start = gen_;  // a worker that starts late must still see the next Run
+    const uint64_t start = gen_.load();
     for (int i = 0; i < n; ++i) workers_.emplace_back([this, i, start] { Loop(i + 1, start); });
   }
-  // Runs fn(task, worker) for task in [0, tasks) on the workers and the calling thread (worker 0).
   void Run(int tasks, const std::function<void(int, int)>& fn) {
     if (workers_.empty() || tasks <= 1) {
       for (int i = 0; i < tasks; ++i) fn(i, 0);
       return;
     }
+    bool sleepers;
     {
       std::lock_guard<std::mutex> lk(mu_);
       fn_ = &fn;
       tasks_ = tasks;
-      next_.store(0);
-      active_ = static_cast<int>(workers_.size());
-      ++gen_;
+      next_.store(0, std::memory_order_relaxed);
+      gen_.fetch_add(1, std::memory_order_release);
+      sleepers = sleeping_ > 0;
     }
-    cv_.notify_all();
-    Work(0);
-    std::unique_lock<std::mutex> lk(mu_);
-    done_.wait(lk, [this] { return active_ == 0; });
+    if (sleepers) wake_.notify_all();
+    Work(fn, tasks, 0);
+    for (int spin = 0; busy_.load(std::memory_order_acquire) != 0; ++spin) {
+      if (spin < 4096) {
+        _mm_pause();
+        continue;
+      }
+      std::unique_lock<std::mutex> lk(mu_);
+      left_.wait(lk, [this] { return busy_.load(std::memory_order_acquire) == 0; });
+      break;
+    }
+    std::lock_guard<std::mutex> lk(mu_);  // the last worker has left the run
     fn_ = nullptr;
   }
 
  private:
-  void Work(int id) {
+  void Work(const std::function<void(int, int)>& fn, int tasks, int id) {
     for (;;) {
-      int t = next_.fetch_add(1);
-      if (t >= tasks_) break;
-      (*fn_)(t, id);
+      const int t = next_.fetch_add(1, std::memory_order_relaxed);
+      if (t >= tasks) break;
+      fn(t, id);
     }
   }
   void Loop(int id, uint64_t seen) {
     for (;;) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+      for (int spin = 1; gen_.load(std::memory_order_acquire) == seen; ++spin) {
+        _mm_pause();
+        if ((spin & 63) == 0 && std::chrono::steady_clock::now() > until) break;
+      }
+      const std::function<void(int, int)>* fn;
+      int tasks;
       {
         std::unique_lock<std::mutex> lk(mu_);
-        cv_.wait(lk, [&] { return gen_ != seen; });
-        seen = gen_;
+        if (gen_.load(std::memory_order_relaxed) == seen && !stop_) {
+          ++sleeping_;
+          wake_.wait(lk, [&] { return gen_.load(std::memory_order_relaxed) != seen || stop_; });
+          --sleeping_;
+        }
         if (stop_) return;
+        seen = gen_.load(std::memory_order_relaxed);
+        if (!fn_ || next_.load(std::memory_order_relaxed) >= tasks_) continue;
+        busy_.fetch_add(1, std::memory_order_relaxed);
+        fn = fn_;
+        tasks = tasks_;
       }
-      Work(id);
+      Work(*fn, tasks, id);
       std::lock_guard<std::mutex> lk(mu_);
-      if (--active_ == 0) done_.notify_one();
+      if (busy_.fetch_sub(1, std::memory_order_release) == 1) left_.notify_one();
     }
   }
 
   std::vector<std::thread> workers_;
   std::mutex mu_;
-  std::condition_variable cv_, done_;
-  uint64_t gen_ = 0;
+  std::condition_variable wake_, left_;
+  std::atomic<uint64_t> gen_{0};
   bool stop_ = false;
+  int sleeping_ = 0;
   const std::function<void(int, int)>* fn_ = nullptr;
   int tasks_ = 0;
   std::atomic<int> next_{0};
-  int active_ = 0;
+  std::atomic<int> busy_{0};
 };
 
 constexpr int kTileShift = 6;  // 64 x 64 pixel tiles
 constexpr int kTile = 1 << kTileShift;
-constexpr size_t kChunk = 32768;  // primitives queued before the tiles are drawn
+// Limits of the queue: beyond them the queued draws are drawn before the next one is taken.
+constexpr size_t kMaxQueuedDraws = 16384;
+constexpr size_t kMaxQueuedVertices = size_t(1) << 18;
+constexpr int kVertexChunk = 2048;  // vertices per task of the vertex phase
+constexpr int kBigDraw = 4096;      // draws with more vertices are transformed in their own phase
+constexpr int64_t kRoundSlots = int64_t(1) << 17;  // primitive positions set up before their tiles are drawn
+
+// Primitive positions of an assembled draw: the count of (i, i + 1, i + 2)-style steps.
+int64_t Slots(int32_t type, int32_t count) {
+  switch (type) {
+    case prim::POINTLIST: return count;
+    case prim::LINELIST: return count / 2;
+    case prim::LINESTRIP: return count - 1;
+    case prim::TRIANGLELIST: return count / 3;
+    default: return count - 2;  // strip, fan
+  }
+}
+
+// Sets up the primitives at positions [s0, s1) of a draw; at(i) gives the processed vertex of
+// element i (an index for indexed draws), emit(out, n) takes the records of one position.
+template <class At, class EmitFn>
+void Assemble(const Setup& su, int32_t type, int64_t s0, int64_t s1, const At& at, EmitFn&& emit) {
+  Prim out[kSetupOut];
+  switch (type) {
+    case prim::POINTLIST:
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Point(at(s), out));
+      break;
+    case prim::LINELIST:
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Line(at(2 * s), at(2 * s + 1), at(2 * s), out));
+      break;
+    case prim::LINESTRIP:
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Line(at(s), at(s + 1), at(s), out));
+      break;
+    case prim::TRIANGLELIST:
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Triangle(at(3 * s), at(3 * s + 1), at(3 * s + 2), at(3 * s), out));
+      break;
+    case prim::TRIANGLESTRIP:
+      for (int64_t s = s0; s < s1; ++s) {
+        if (s & 1)
+          emit(out, su.Triangle(at(s), at(s + 2), at(s + 1), at(s), out));
+        else
+          emit(out, su.Triangle(at(s), at(s + 1), at(s + 2), at(s), out));
+      }
+      break;
+    default:  // fan
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Triangle(at(0), at(s + 1), at(s + 2), at(s + 1), out));
+      break;
+  }
+}
 
 }  // namespace
 
@@ -474,17 +589,59 @@ struct Rasterizer::Impl {
   bool deferred = false;
   Pool pool;
   std::vector<std::unique_ptr<Batch>> batches;
-  std::vector<ClipVert> verts;
+  std::vector<ClipVert> verts;  // vertices of an immediate draw
   std::vector<LightV> lights;
-  std::vector<Prim> prims;
-  std::vector<std::unique_ptr<DrawCtx>> ctxs;  // contexts of the queued primitives (reused)
-  size_t ctxUsed = 0;
-  std::vector<std::vector<uint32_t>> bins;
-  std::vector<int> activeTiles;
-  int tilesX = 0, tilesY = 0;
-  int64_t binnedArea = 0;
-  RenderTarget queuedTarget;  // target of the queued primitives
   DrawSetup setup;
+
+  // The queue (with worker threads): draws keep copies of their vertex records, indices and
+  // lights, and are transformed, set up, binned and drawn by Flush().
+  struct Queued {
+    uint32_t ctx;  // offset of the context in ctxBytes
+    int32_t type, count;
+    bool indexed;
+    int32_t nv;          // vertex records kept (those the draw references)
+    size_t vtx;          // offset of the records in vertexBytes
+    size_t idx;          // offset of the indices (less the lowest one) in indexStore
+    size_t light;        // offset of the lights in lightStore
+    int64_t slots;       // primitive positions
+    int64_t clip = -1;   // offset of the processed vertices in clipStore (big draws)
+    VertexCtx v;
+    ScreenMap m;
+  };
+  std::vector<Queued> queue;
+  // Contexts of the queued draws, each up to its last used stage; a draw with the same
+  // context as the draw before it shares that one.
+  std::vector<uint8_t> ctxBytes;
+  size_t lastCtx = 0, lastCtxSize = 0;
+  std::vector<uint8_t> vertexBytes;
+  std::vector<uint16_t> indexStore;
+  std::vector<LightV> lightStore;
+  std::vector<ClipVert> clipStore;
+  size_t queuedVertices = 0;
+  RenderTarget queuedTarget;  // target of the queued draws
+  int tilesX = 0, tilesY = 0;
+
+  // Set-up work: consecutive positions of consecutive draws, with the primitives they made
+  // binned to the tiles they touch (submission order kept inside each bin).
+  struct Piece {
+    size_t draw;
+    int64_t s0, s1;
+  };
+  struct SetupTask {
+    size_t firstPiece = 0, endPiece = 0;
+    std::vector<Prim> prims;
+    std::vector<uint32_t> pairTile, pairPrim;  // (tile, primitive) in emission order
+    std::vector<uint32_t> binStart;            // tiles + 1 offsets into binPrims
+    std::vector<uint32_t> binPrims, cursor;
+    std::vector<ClipVert> scratch;             // processed vertices of small draws
+    int64_t area = 0;
+  };
+  std::vector<Piece> pieces;
+  std::vector<SetupTask> tasks;
+  size_t taskCount = 0;
+  std::vector<std::pair<size_t, int>> vertexJobs;  // (draw, first vertex) of the vertex phase
+  std::vector<int> activeTiles;
+  std::vector<uint32_t> tileLoad;
 
   Batch& BatchFor(int worker) {
     while (static_cast<int>(batches.size()) <= worker) batches.push_back(std::make_unique<Batch>());
@@ -500,68 +657,227 @@ struct Rasterizer::Impl {
            a.depth.format == b.depth.format;
   }
 
-  // Makes the queue ready for primitives of a draw on `t`; returns the index of the draw's context.
-  uint32_t BeginDraw(const RenderTarget& t, const DrawCtx& c) {
-    if (!prims.empty() && !SameTarget(t, queuedTarget)) Flush();
-    if (prims.empty()) {
+  const DrawCtx& Ctx(uint32_t offset) const { return *reinterpret_cast<const DrawCtx*>(ctxBytes.data() + offset); }
+  uint32_t AddCtx(const DrawCtx& c) {
+    const size_t size = offsetof(DrawCtx, st) + sizeof(StageCtx) * static_cast<size_t>(c.nStages);
+    if (lastCtxSize == size && std::memcmp(ctxBytes.data() + lastCtx, &c, size) == 0) return static_cast<uint32_t>(lastCtx);
+    const size_t at = ctxBytes.size();
+    ctxBytes.resize(at + ((size + 15) & ~size_t(15)));
+    std::memcpy(ctxBytes.data() + at, &c, size);
+    lastCtx = at, lastCtxSize = size;
+    return static_cast<uint32_t>(at);
+  }
+  // Makes the queue ready for an entry on `t` that keeps `vertices` more vertex records.
+  void Reserve(const RenderTarget& t, size_t vertices) {
+    if (!queue.empty() && (!SameTarget(t, queuedTarget) || queue.size() >= kMaxQueuedDraws ||
+                           queuedVertices + vertices > kMaxQueuedVertices))
+      Flush();
+    if (queue.empty()) {
       queuedTarget = t;
       tilesX = (t.color.width + kTile - 1) >> kTileShift;
       tilesY = (t.color.height + kTile - 1) >> kTileShift;
-      const size_t n = static_cast<size_t>(tilesX) * tilesY;
-      if (bins.size() < n) bins.resize(n);
-      binnedArea = 0;
-      ctxUsed = 0;
     }
-    if (ctxUsed == ctxs.size()) ctxs.push_back(std::make_unique<DrawCtx>());
-    CopyCtx(*ctxs[ctxUsed], c);
-    return static_cast<uint32_t>(ctxUsed++);
   }
-
-  void Emit(const DrawCtx& c, Prim& p, uint32_t ctx) {
-    if (!Queueing()) {
-      RasterPrim(c, p, c.sx0, c.sy0, c.sx1, c.sy1, BatchFor(0));
-      return;
-    }
-    p.ctx = ctx;
-    const uint32_t index = static_cast<uint32_t>(prims.size());
-    prims.push_back(p);
-    const int tx0 = p.minX >> kTileShift, tx1 = p.maxX >> kTileShift;
-    const int ty0 = p.minY >> kTileShift, ty1 = p.maxY >> kTileShift;
-    for (int ty = ty0; ty <= ty1; ++ty)
-      for (int tx = tx0; tx <= tx1; ++tx) bins[static_cast<size_t>(ty) * tilesX + tx].push_back(index);
-    binnedArea += int64_t(p.maxX - p.minX + 1) * (p.maxY - p.minY + 1);
+  void Enqueue(const RenderTarget& t, const DrawSetup& d, int32_t type, int32_t count, const uint8_t* data, int32_t stride,
+               int lo, int hi, const uint16_t* indices);
+  void ProcessQueued(const Queued& q, int first, int count, ClipVert* out) const {
+    VertexCtx v = q.v;
+    v.lights = lightStore.data() + q.light;
+    ProcessVertices(v, vertexBytes.data() + q.vtx, first, count, out);
   }
-
-  // Draws every queued primitive, tile by tile, in submission order within each tile.
-  void Flush() {
-    if (prims.empty()) return;
-    activeTiles.clear();
-    for (int i = 0; i < tilesX * tilesY; ++i)
-      if (!bins[i].empty()) activeTiles.push_back(i);
-    auto drawTile = [&](int task, int worker) {
-      const int tile = activeTiles[task];
-      const int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
-      Batch& b = BatchFor(worker);
-      for (uint32_t pi : bins[tile]) {
-        const Prim& p = prims[pi];
-        RasterPrim(*ctxs[p.ctx], p, x0, y0, x0 + kTile, y0 + kTile, b);
-      }
-    };
-    for (int i = 0; i <= pool.Size(); ++i) BatchFor(i);
-    if (!Parallel() || binnedArea < 4096 || activeTiles.size() < 2) {
-      for (size_t i = 0; i < activeTiles.size(); ++i) drawTile(static_cast<int>(i), 0);
-    } else {
-      pool.Run(static_cast<int>(activeTiles.size()), drawTile);
-    }
-    for (int tile : activeTiles) bins[tile].clear();
-    prims.clear();
-    binnedArea = 0;
-    ctxUsed = 0;
+  void RunSetup(SetupTask& task);
+  void Flush();
+  void Run(int tasks, bool parallel, const std::function<void(int, int)>& fn) {
+    if (parallel)
+      pool.Run(tasks, fn);
+    else
+      for (int i = 0; i < tasks; ++i) fn(i, 0);
   }
 
   int32_t Draw(const DeviceState& state, const RenderTarget& target, int32_t type, uint32_t fvfCode,
                const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
 };
+
+void Rasterizer::Impl::Enqueue(const RenderTarget& t, const DrawSetup& d, int32_t type, int32_t count,
+                               const uint8_t* data, int32_t stride, int lo, int hi, const uint16_t* indices) {
+  Reserve(t, static_cast<size_t>(hi - lo + 1));
+  Queued q;
+  q.ctx = AddCtx(d.c);
+  q.type = type;
+  q.count = count;
+  q.indexed = indices != nullptr;
+  q.nv = hi - lo + 1;
+  q.vtx = vertexBytes.size();
+  vertexBytes.insert(vertexBytes.end(), data + static_cast<size_t>(lo) * stride,
+                     data + (static_cast<size_t>(hi) + 1) * stride);
+  q.idx = indexStore.size();
+  if (indices) {
+    indexStore.resize(q.idx + static_cast<size_t>(count));
+    uint16_t* dst = indexStore.data() + q.idx;
+    for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(indices[i] - lo);
+  }
+  q.light = lightStore.size();
+  lightStore.insert(lightStore.end(), d.v.lights, d.v.lights + d.v.lightCount);
+  q.slots = Slots(type, count);
+  q.v = d.v;
+  q.v.lights = nullptr;
+  q.m = d.m;
+  queuedVertices += static_cast<size_t>(q.nv);
+  queue.push_back(q);
+}
+
+void Rasterizer::Impl::RunSetup(SetupTask& task) {
+  task.prims.clear();
+  task.pairTile.clear();
+  task.pairPrim.clear();
+  task.area = 0;
+  const int tiles = tilesX * tilesY;
+  for (size_t pi = task.firstPiece; pi < task.endPiece; ++pi) {
+    const Piece& piece = pieces[pi];
+    const Queued& q = queue[piece.draw];
+    const DrawCtx& c = Ctx(q.ctx);
+    const ClipVert* vs;
+    if (q.clip >= 0) {
+      vs = clipStore.data() + q.clip;
+    } else {
+      if (task.scratch.size() < static_cast<size_t>(q.nv)) task.scratch.resize(static_cast<size_t>(q.nv));
+      ProcessQueued(q, 0, q.nv, task.scratch.data());
+      vs = task.scratch.data();
+    }
+    const uint16_t* ix = indexStore.data() + q.idx;
+    const uint32_t ctx = q.ctx;
+    Setup su(c, q.m);
+    auto emit = [&](Prim* out, int n) {
+      for (int k = 0; k < n; ++k) {
+        Prim& p = out[k];
+        p.ctx = ctx;
+        const uint32_t index = static_cast<uint32_t>(task.prims.size());
+        task.prims.push_back(p);
+        const int tx0 = p.minX >> kTileShift, tx1 = p.maxX >> kTileShift;
+        const int ty0 = p.minY >> kTileShift, ty1 = p.maxY >> kTileShift;
+        for (int ty = ty0; ty <= ty1; ++ty)
+          for (int tx = tx0; tx <= tx1; ++tx) {
+            task.pairTile.push_back(static_cast<uint32_t>(ty * tilesX + tx));
+            task.pairPrim.push_back(index);
+          }
+        task.area += int64_t(p.maxX - p.minX + 1) * (p.maxY - p.minY + 1);
+      }
+    };
+    if (q.indexed)
+      Assemble(su, q.type, piece.s0, piece.s1, [&](int64_t i) -> const ClipVert& { return vs[ix[i]]; }, emit);
+    else
+      Assemble(su, q.type, piece.s0, piece.s1, [&](int64_t i) -> const ClipVert& { return vs[i]; }, emit);
+  }
+  // Counting sort by tile; stable, so each bin keeps the order of submission.
+  task.binStart.assign(static_cast<size_t>(tiles) + 1, 0);
+  for (uint32_t t : task.pairTile) ++task.binStart[t + 1];
+  for (int t = 0; t < tiles; ++t) task.binStart[t + 1] += task.binStart[t];
+  task.binPrims.resize(task.pairPrim.size());
+  task.cursor.assign(task.binStart.begin(), task.binStart.end() - 1);
+  for (size_t e = 0; e < task.pairPrim.size(); ++e) task.binPrims[task.cursor[task.pairTile[e]]++] = task.pairPrim[e];
+}
+
+// Draws every queued draw: vertices of big draws, then set-up and binning, then the tiles, each
+// phase spread over the workers. Within a tile the primitives keep the order of submission.
+void Rasterizer::Impl::Flush() {
+  if (queue.empty()) return;
+  const int workers = pool.Size() + 1;
+
+  // Vertices of big draws, in chunks; small draws are transformed by their set-up task.
+  size_t clipTotal = 0;
+  vertexJobs.clear();
+  for (size_t d = 0; d < queue.size(); ++d) {
+    Queued& q = queue[d];
+    q.clip = -1;
+    if (q.nv < kBigDraw) continue;
+    q.clip = static_cast<int64_t>(clipTotal);
+    clipTotal += static_cast<size_t>(q.nv);
+    for (int v = 0; v < q.nv; v += kVertexChunk) vertexJobs.emplace_back(d, v);
+  }
+  if (!vertexJobs.empty()) {
+    if (clipStore.size() < clipTotal) clipStore.resize(clipTotal);
+    Run(static_cast<int>(vertexJobs.size()), vertexJobs.size() > 1, [&](int job, int) {
+      const Queued& q = queue[vertexJobs[static_cast<size_t>(job)].first];
+      const int first = vertexJobs[static_cast<size_t>(job)].second;
+      const int n = std::min(kVertexChunk, q.nv - first);
+      ProcessQueued(q, first, n, clipStore.data() + q.clip + first);
+    });
+  }
+
+  // Set-up and tiles in rounds of a bounded number of primitive positions, so that a huge draw
+  // does not hold all its primitives at once.
+  int64_t totalSlots = 0;
+  for (const Queued& q : queue) totalSlots += q.slots;
+  const int tiles = tilesX * tilesY;
+  for (int i = 0; i < workers; ++i) BatchFor(i);
+  size_t draw = 0;
+  int64_t at = 0;  // next position of queue[draw]
+  while (draw < queue.size()) {
+    const int64_t roundSlots = std::min(totalSlots, kRoundSlots);
+    totalSlots -= roundSlots;
+    // Big draws split, small ones grouped, about equal work per task.
+    const int wantTasks = roundSlots < 512 ? 1 : static_cast<int>(std::min<int64_t>(4 * workers, (roundSlots + 255) / 256));
+    const int64_t perTask = std::max<int64_t>(1, (roundSlots + wantTasks - 1) / wantTasks);
+    pieces.clear();
+    taskCount = 0;
+    int64_t inTask = 0, left = roundSlots;
+    size_t firstPiece = 0;
+    while (draw < queue.size() && left > 0) {
+      const Queued& q = queue[draw];
+      if (at >= q.slots) {
+        ++draw, at = 0;
+        continue;
+      }
+      const int64_t n = std::min({q.slots - at, perTask - inTask, left});
+      pieces.push_back(Piece{draw, at, at + n});
+      at += n, inTask += n, left -= n;
+      if (inTask >= perTask || left == 0) {
+        if (tasks.size() <= taskCount) tasks.resize(taskCount + 1);
+        tasks[taskCount].firstPiece = firstPiece;
+        tasks[taskCount].endPiece = pieces.size();
+        ++taskCount;
+        firstPiece = pieces.size();
+        inTask = 0;
+      }
+    }
+    while (draw < queue.size() && at >= queue[draw].slots) ++draw, at = 0;
+    Run(static_cast<int>(taskCount), taskCount > 1, [&](int t, int) { RunSetup(tasks[static_cast<size_t>(t)]); });
+
+    // Tiles, the busiest first.
+    tileLoad.assign(static_cast<size_t>(tiles), 0);
+    int64_t area = 0;
+    for (size_t t = 0; t < taskCount; ++t) {
+      const SetupTask& st = tasks[t];
+      area += st.area;
+      for (int i = 0; i < tiles; ++i) tileLoad[i] += st.binStart[i + 1] - st.binStart[i];
+    }
+    activeTiles.clear();
+    for (int i = 0; i < tiles; ++i)
+      if (tileLoad[i]) activeTiles.push_back(i);
+    std::stable_sort(activeTiles.begin(), activeTiles.end(), [&](int a, int b) { return tileLoad[a] > tileLoad[b]; });
+    auto drawTile = [&](int index, int worker) {
+      const int tile = activeTiles[static_cast<size_t>(index)];
+      const int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
+      Batch& b = *batches[static_cast<size_t>(worker)];
+      for (size_t t = 0; t < taskCount; ++t) {
+        const SetupTask& st = tasks[t];
+        for (uint32_t e = st.binStart[tile]; e < st.binStart[tile + 1]; ++e) {
+          const Prim& p = st.prims[st.binPrims[e]];
+          RasterPrim(Ctx(p.ctx), p, x0, y0, x0 + kTile, y0 + kTile, b);
+        }
+      }
+    };
+    Run(static_cast<int>(activeTiles.size()), area >= 4096 && activeTiles.size() >= 2, drawTile);
+  }
+
+  queue.clear();
+  vertexBytes.clear();
+  indexStore.clear();
+  lightStore.clear();
+  ctxBytes.clear();
+  lastCtxSize = 0;
+  queuedVertices = 0;
+}
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
 Rasterizer::~Rasterizer() = default;
@@ -671,68 +987,31 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
   bool drawable = false;
   const int32_t hr = BuildDraw(state, target, fvfCode, lights, setup, drawable);
   if (hr != DD_OK || !drawable) return hr;
-  const DrawCtx& c = setup.c;
+  const uint8_t* data = static_cast<const uint8_t*>(vertices);
 
+  if (Queueing()) {
+    Enqueue(target, setup, type, count, data, stride, lo, hi, indexed ? indices : nullptr);
+    if (!deferred) Flush();
+    return DD_OK;
+  }
+
+  // Without workers: transform, set up and draw at once over the whole viewport.
+  const DrawCtx& c = setup.c;
   const int nv = hi - lo + 1;
   if (verts.size() < static_cast<size_t>(nv)) verts.resize(static_cast<size_t>(nv));
-  const uint8_t* data = static_cast<const uint8_t*>(vertices);
-  if (Parallel() && nv >= 4096) {
-    const int parts = std::min(pool.Size() + 1, nv / 1024);
-    pool.Run(parts, [&](int t, int) {
-      const int a = static_cast<int>(int64_t(nv) * t / parts), b = static_cast<int>(int64_t(nv) * (t + 1) / parts);
-      ProcessVertices(setup.v, data, lo + a, b - a, verts.data() + a);
-    });
-  } else {
-    ProcessVertices(setup.v, data, lo, nv, verts.data());
-  }
-
+  ProcessVertices(setup.v, data, lo, nv, verts.data());
   Setup su(c, setup.m);
-  uint32_t ctx = Queueing() ? BeginDraw(target, c) : 0;
-  const DrawCtx* qc = Queueing() ? ctxs[ctx].get() : &c;
-  Prim out[kSetupOut];
-  auto at = [&](int32_t i) -> const ClipVert& {
-    return verts[static_cast<size_t>((indexed ? indices[i] : i) - lo)];
+  Batch& b = BatchFor(0);
+  auto emit = [&](Prim* out, int n) {
+    for (int k = 0; k < n; ++k) RasterPrim(c, out[k], c.sx0, c.sy0, c.sx1, c.sy1, b);
   };
-  auto emit = [&](int n) {
-    for (int k = 0; k < n; ++k) Emit(*qc, out[k], ctx);
-    if (prims.size() >= kChunk) {
-      // A full queue is drawn; the rest of this draw goes on with its context in slot 0.
-      Flush();
-      if (ctx != 0) CopyCtx(*ctxs[0], *ctxs[ctx]);
-      ctx = 0;
-      ctxUsed = 1;
-      qc = ctxs[0].get();
-    }
-  };
-  switch (type) {
-    case prim::POINTLIST:
-      for (int32_t i = 0; i < count; ++i) emit(su.Point(at(i), out));
-      break;
-    case prim::LINELIST:
-      for (int32_t i = 0; i + 1 < count; i += 2) emit(su.Line(at(i), at(i + 1), at(i), out));
-      break;
-    case prim::LINESTRIP:
-      for (int32_t i = 0; i + 1 < count; ++i) emit(su.Line(at(i), at(i + 1), at(i), out));
-      break;
-    case prim::TRIANGLELIST:
-      for (int32_t i = 0; i + 2 < count; i += 3) emit(su.Triangle(at(i), at(i + 1), at(i + 2), at(i), out));
-      break;
-    case prim::TRIANGLESTRIP:
-      for (int32_t i = 0; i + 2 < count; ++i) {
-        if (i & 1)
-          emit(su.Triangle(at(i), at(i + 2), at(i + 1), at(i), out));
-        else
-          emit(su.Triangle(at(i), at(i + 1), at(i + 2), at(i), out));
-      }
-      break;
-    default:  // fan
-      for (int32_t i = 1; i + 1 < count; ++i) emit(su.Triangle(at(0), at(i), at(i + 1), at(i), out));
-      break;
-  }
-  if (!deferred) Flush();
+  const ClipVert* vs = verts.data();
+  if (indexed)
+    Assemble(su, type, 0, Slots(type, count), [&](int64_t i) -> const ClipVert& { return vs[indices[i] - lo]; }, emit);
+  else
+    Assemble(su, type, 0, Slots(type, count), [&](int64_t i) -> const ClipVert& { return vs[i]; }, emit);
   return DD_OK;
 }
-
 int32_t Rasterizer::DrawPrimitive(const DeviceState& state, const RenderTarget& target, int32_t primitiveType,
                                   uint32_t fvf, const void* vertices, int32_t vertexCount) {
   return impl_->Draw(state, target, primitiveType, fvf, vertices, vertexCount, nullptr, 0);
@@ -753,7 +1032,7 @@ int32_t Rasterizer::DrawIndexedPrimitive(const DeviceState& state, const RenderT
 int32_t Rasterizer::Clear(const RenderTarget& target, const D3DVIEWPORT7& viewport, int32_t rectCount,
                           const D3DRECT* rects, int32_t flags, uint32_t color, float z) {
   if (rectCount < 0 || (rectCount > 0 && !rects)) return DDERR_INVALIDPARAMS;
-  impl_->Flush();
+  impl_->Flush();  // queued draws land first; the clear is done when this returns
   const bool doColor = (flags & 1) && UsableView(target.color);
   const DepthKind dk = DepthKindOf(target.depth.format);
   const bool doDepth = (flags & 2) && UsableView(target.depth) && dk != DepthKind::None;
@@ -763,43 +1042,6 @@ int32_t Rasterizer::Clear(const RenderTarget& target, const D3DVIEWPORT7& viewpo
   const D3DRECT* list = rectCount == 0 ? &whole : rects;
   const uint32_t craw = doColor ? win::FromARGB(target.color.format, color) : 0;
   const uint32_t zq = QuantizeDepth(dk, std::isfinite(z) ? z : 1.0f);
-
-  struct Span {
-    const win::PixelView* view;
-    int x0, x1, y;
-    bool depth;
-  };
-  auto fill = [&](const win::PixelView& v, int x0, int y0, int x1, int y1, bool depth, int task, int tasks) {
-    const int rows = y1 - y0;
-    const int a = y0 + rows * task / tasks, b = y0 + rows * (task + 1) / tasks;
-    const int bpp = win::BytesPerPixel(v.format);
-    for (int y = a; y < b; ++y) {
-      uint8_t* row = v.Row(y) + static_cast<intptr_t>(x0) * bpp;
-      const int w = x1 - x0;
-      if (!depth) {
-        if (bpp == 2) {
-          const uint16_t p = static_cast<uint16_t>(craw);
-          for (int x = 0; x < w; ++x) std::memcpy(row + 2 * x, &p, 2);
-        } else if (bpp == 4) {
-          for (int x = 0; x < w; ++x) std::memcpy(row + 4 * x, &craw, 4);
-        } else {
-          for (int x = 0; x < w; ++x) v.SetRaw(x0 + x, y, craw);
-        }
-      } else if (dk == DepthKind::Z16) {
-        const uint16_t p = static_cast<uint16_t>(zq);
-        for (int x = 0; x < w; ++x) std::memcpy(row + 2 * x, &p, 2);
-      } else if (dk == DepthKind::Z24S8) {
-        for (int x = 0; x < w; ++x) {
-          uint32_t s;
-          std::memcpy(&s, row + 4 * x, 4);
-          s = (zq << 8) | (s & 0xFF);
-          std::memcpy(row + 4 * x, &s, 4);
-        }
-      } else {
-        for (int x = 0; x < w; ++x) std::memcpy(row + 4 * x, &zq, 4);
-      }
-    }
-  };
   for (int i = 0; i < n; ++i) {
     const D3DRECT& r = list[i];
     for (int pass = 0; pass < 2; ++pass) {
@@ -814,7 +1056,8 @@ int32_t Rasterizer::Clear(const RenderTarget& target, const D3DVIEWPORT7& viewpo
       const int rows = static_cast<int>(y1 - y0);
       const int tasks = impl_->Parallel() && (x1 - x0) * rows >= 65536 ? std::min(rows, 4 * (impl_->pool.Size() + 1)) : 1;
       impl_->pool.Run(tasks, [&](int t, int) {
-        fill(v, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1), depth, t, tasks);
+        FillRect(v, depth, depth ? zq : craw, static_cast<int>(x0), static_cast<int>(y0) + rows * t / tasks,
+                 static_cast<int>(x1), static_cast<int>(y0) + rows * (t + 1) / tasks);
       });
     }
   }
