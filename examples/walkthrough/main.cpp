@@ -488,7 +488,8 @@ int Run(const Options& o) {
   for (const auto& line : ReadLog(Presented(o, hwnd), full)) std::printf("  %s\n", line.c_str());
   WriteFrame(o, hwnd, (fs::path(o.out) / "00_setup_log.png").string());
 
-  e.D3D_DEV()->Pipeline().SetThreads(o.threads);
+  // More than one thread: the device queues each frame's draws and draws them together at EndScene.
+  Platform::SetRenderThreads(o.threads);
   e.device_CLEAR_COLOR(static_cast<int32_t>(kSky));
 
   World world;

@@ -1,7 +1,9 @@
 #include "platform/dx/Direct3DDevice7.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/dx/DXErrors.hpp"
@@ -49,6 +51,19 @@ void Push(std::vector<double>& a, const D3DLIGHT7& l) {
   a.insert(a.end(), {l.range, l.falloff, l.attenuation0, l.attenuation1, l.attenuation2, l.theta, l.phi});
 }
 
+// The process-wide list of live devices; the surfaces reach the devices of their thread
+// through it. A device may go at any time (at its thread's exit, after the platform state),
+// so the list needs nothing thread-local but the thread's number.
+constinit std::mutex gDevicesLock;
+Direct3DDevice7* gDevicesHead = nullptr;
+std::atomic<uint64_t> gThreads{0};
+thread_local uint64_t tThread = 0;
+
+uint64_t ThisThread() {
+  if (!tThread) tThread = ++gThreads;
+  return tThread;
+}
+
 D3DLIGHT7 DefaultLight() {
   D3DLIGHT7 l;
   l.dltType = D3DLIGHT_DIRECTIONAL;
@@ -64,9 +79,60 @@ Direct3DDevice7::Direct3DDevice7(int32_t kind, const rt::Ref<DirectDrawSurface7>
   state_.viewport = D3DVIEWPORT7{0, 0, target_->Width(), target_->Height(), 0.0f, 1.0f};
   // Depth testing starts on exactly when the render target carries a z-buffer.
   state_.renderStates[D3DRENDERSTATE_ZENABLE] = target_->AttachedZBuffer() ? 1u : 0u;
+  const int32_t threads = ThePlatformState().renderThreads;
+  if (threads > 1) {
+    raster_.SetThreads(threads);
+    raster_.SetDeferred(true);
+  }
+  ownerThread_ = ThisThread();
+  std::lock_guard<std::mutex> lock(gDevicesLock);
+  liveNext_ = gDevicesHead;
+  if (gDevicesHead) gDevicesHead->livePrev_ = this;
+  gDevicesHead = this;
 }
 
-Direct3DDevice7::~Direct3DDevice7() = default;
+Direct3DDevice7::~Direct3DDevice7() {
+  {
+    std::lock_guard<std::mutex> lock(gDevicesLock);
+    if (livePrev_)
+      livePrev_->liveNext_ = liveNext_;
+    else
+      gDevicesHead = liveNext_;
+    if (liveNext_) liveNext_->livePrev_ = livePrev_;
+  }
+  raster_.Flush();  // queued draws still land; the target and its z-buffer are alive
+}
+
+void Direct3DDevice7::FlushDeferred() {
+  const uint64_t me = ThisThread();
+  std::lock_guard<std::mutex> lock(gDevicesLock);
+  for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_)
+    if (d->ownerThread_ == me) d->raster_.Flush();
+}
+
+void Direct3DDevice7::UseRenderThreads(int32_t threads) {
+  const uint64_t me = ThisThread();
+  std::lock_guard<std::mutex> lock(gDevicesLock);
+  for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_)
+    if (d->ownerThread_ == me) {
+      d->raster_.SetThreads(threads > 1 ? threads : 1);
+      d->raster_.SetDeferred(threads > 1);
+    }
+}
+
+void Direct3DDevice7::FlushIfOpen() {
+  bool open = target_->PixelsOpen();
+  if (auto z = target_->AttachedZBuffer()) open = open || z->PixelsOpen();
+  for (const auto& t : textures_) open = open || (t && t->PixelsOpen());
+  if (open) raster_.Flush();
+}
+
+void Direct3DDevice7::FlushOthers() const {
+  const uint64_t me = ThisThread();
+  std::lock_guard<std::mutex> lock(gDevicesLock);
+  for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_)
+    if (d != this && d->ownerThread_ == me) d->raster_.Flush();
+}
 
 void Direct3DDevice7::Record(const char* name, std::initializer_list<double> args) {
   auto& st = ThePlatformState();
@@ -91,6 +157,7 @@ void Direct3DDevice7::EndScene() {
   Record("EndScene", {});
   if (!inScene_) rt::RaisePlatform(D3DERR_SCENE_NOT_IN_SCENE);
   inScene_ = false;
+  raster_.Flush();  // a deferred pipeline draws the scene now
 }
 
 raster::RenderTarget Direct3DDevice7::Target() const {
@@ -131,6 +198,7 @@ void Direct3DDevice7::Clear(int32_t count, const D3DRECT* rects, int32_t availab
     rt::RaisePlatform(D3DERR_STENCILBUFFER_NOTPRESENT);
   if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   if (target_->Lost() || (zs && zs->Lost())) rt::RaisePlatform(DDERR_SURFACELOST);
+  FlushDeferred();  // draws of any device queued before the clear land first
   D3DRECT whole{state_.viewport.lX, state_.viewport.lY, state_.viewport.lX + state_.viewport.lWidth,
                 state_.viewport.lY + state_.viewport.lHeight};
   int32_t r = raster_.Clear(Target(), state_.viewport, count > 0 ? count : 1, count > 0 ? rects : &whole,
@@ -177,8 +245,10 @@ void Direct3DDevice7::DrawPrimitiveRaw(int32_t type, int32_t fvf, const void* v,
   if (count < 0 || count > available || (count > 0 && !v)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   if (count == 0) return;
   BindTextures();
+  FlushOthers();
   int32_t r = raster_.DrawPrimitive(state_, Target(), type, static_cast<uint32_t>(fvf), v, count);
   if (r != DD_OK) rt::RaisePlatform(r);
+  FlushIfOpen();
   target_->Touched();
 }
 
@@ -202,8 +272,10 @@ void Direct3DDevice7::DrawIndexedPrimitiveRaw(int32_t type, int32_t fvf, const v
     if (idx[i] >= vCount) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   if (iCount == 0 || vCount == 0) return;
   BindTextures();
+  FlushOthers();
   int32_t r = raster_.DrawIndexedPrimitive(state_, Target(), type, static_cast<uint32_t>(fvf), v, vCount, idx, iCount);
   if (r != DD_OK) rt::RaisePlatform(r);
+  FlushIfOpen();
   target_->Touched();
 }
 

@@ -105,6 +105,11 @@ class Direct3DDevice7 : public rt::Object {
   void GetViewport(D3DVIEWPORT7& viewport);
 
   // --- platform side ---
+  // Draws every draw the devices of the calling thread have queued (deferred pipelines); the
+  // surfaces call it before their pixels are read or written by other means.
+  static void FlushDeferred();
+  // Pipeline threads of the calling thread's devices (1: immediate, more: deferred).
+  static void UseRenderThreads(int32_t threads);
   const raster::DeviceState& State() const { return state_; }
   bool InScene() const { return inScene_; }
   int32_t Kind() const { return kind_; }
@@ -127,6 +132,11 @@ class Direct3DDevice7 : public rt::Object {
   void DrawIndexedPrimitiveRaw(int32_t type, int32_t fvf, const void* v, int32_t stride, int32_t vAvailable,
                                int32_t vCount, const uint16_t* idx, int32_t iAvailable, int32_t iCount, int32_t flags);
   void CheckDraw(int32_t type, int32_t fvf, int32_t stride);
+  // Another device's queued draws land before this device draws (they may be its texture or target).
+  void FlushOthers() const;
+  // A draw touching a locked surface or one with a DC lands at once: its pixels may be written
+  // by other means right after.
+  void FlushIfOpen();
   raster::RenderTarget Target() const;
   void BindTextures();
   void Record(const char* name, std::initializer_list<double> args);
@@ -144,6 +154,10 @@ class Direct3DDevice7 : public rt::Object {
   std::map<std::pair<int32_t, int32_t>, uint32_t> extraStageStates_;
   std::map<int32_t, D3DMATRIX> textureTransforms_;
   bool inScene_ = false;
+  // Links of the process-wide list of live devices and the thread that made this one.
+  Direct3DDevice7* livePrev_ = nullptr;
+  Direct3DDevice7* liveNext_ = nullptr;
+  uint64_t ownerThread_ = 0;
 };
 
 }  // namespace korva::dx

@@ -8,6 +8,7 @@
 
 #include "platform/dx/BitmapFont.hpp"
 #include "platform/dx/DXErrors.hpp"
+#include "platform/dx/Direct3DDevice7.hpp"
 #include "platform/dx/PlatformState.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/win/Desktop.hpp"
@@ -131,6 +132,7 @@ DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat f
 }
 
 DirectDrawSurface7::~DirectDrawSurface7() {
+  Direct3DDevice7::FlushDeferred();  // no queued draw may reach the pixels once they are gone
   // A DC lives in the GDI table of the thread that made it.
   if (dc_ && dcThread_ == ThisThread() && !tGdiGone) win::DeleteDCOverPixels(dc_);
   std::lock_guard<std::mutex> lock(gLiveLock);
@@ -185,6 +187,7 @@ void DirectDrawSurface7::Touched() { TouchedRect(Whole()); }
 
 void DirectDrawSurface7::TouchedRect(const RECT& r) {
   if (!primary_) return;
+  Direct3DDevice7::FlushDeferred();
   auto& desk = win::TheDesktop();
   auto& screen = desk.Screen();
   int32_t sw = desk.Width(), sh = desk.Height();
@@ -262,6 +265,7 @@ bool DirectDrawSurface7::ClipDest(RECT& r) const {
 
 int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSurface7>& src, const RECT& srcRect,
                                 int32_t flags) {
+  Direct3DDevice7::FlushDeferred();  // queued draws into either surface land first
   if (!src) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   RECT d = IsZero(destRect) ? Whole() : destRect;
   RECT s = IsZero(srcRect) ? src->Whole() : srcRect;
@@ -351,6 +355,7 @@ void DirectDrawSurface7::UpdateWindows(const RECT& d, const DirectDrawSurface7& 
 
 int32_t DirectDrawSurface7::BltFast(int32_t x, int32_t y, const rt::Ref<DirectDrawSurface7>& src, const RECT& srcRect,
                                     int32_t trans) {
+  Direct3DDevice7::FlushDeferred();
   if (!src) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   RECT s = IsZero(srcRect) ? src->Whole() : srcRect;
   if (!Inside(s, src->width_, src->height_)) rt::RaisePlatform(DDERR_INVALIDRECT);
@@ -384,6 +389,7 @@ int32_t DirectDrawSurface7::BltFast(int32_t x, int32_t y, const rt::Ref<DirectDr
 }
 
 int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, int32_t color) {
+  Direct3DDevice7::FlushDeferred();
   RECT d = IsZero(destRect) ? Whole() : destRect;
   if (IsEmpty(d)) rt::RaisePlatform(DDERR_INVALIDRECT);
   if (!ClipDest(d)) rt::RaisePlatform(DDERR_INVALIDRECT);
@@ -405,6 +411,7 @@ int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, int32_t color) {
 // --- flipping ---
 
 void DirectDrawSurface7::Flip(const rt::Ref<DirectDrawSurface7>& target, int32_t) {
+  Direct3DDevice7::FlushDeferred();  // the pixels change hands
   if (int32_t f = ThePlatformState().faults.flip) rt::RaisePlatform(f);
   if (!(desc_.ddsCaps.lCaps & DDSCAPS_FLIP)) rt::RaisePlatform(DDERR_NOTFLIPPABLE);
   // The chain: this surface, then each surface's attached back buffer.
@@ -435,6 +442,7 @@ void DirectDrawSurface7::Flip(const rt::Ref<DirectDrawSurface7>& target, int32_t
 // --- locking ---
 
 void DirectDrawSurface7::Lock(const RECT& r, DDSURFACEDESC2& desc, int32_t, int32_t) {
+  Direct3DDevice7::FlushDeferred();
   if (int32_t f = ThePlatformState().faults.lock) rt::RaisePlatform(f);
   CheckNotLost();
   if (locked_ || dc_) rt::RaisePlatform(DDERR_SURFACEBUSY);
@@ -456,6 +464,7 @@ void DirectDrawSurface7::Unlock(const RECT&) {
 }
 
 int32_t DirectDrawSurface7::GetLockedPixel(int32_t x, int32_t y) const {
+  Direct3DDevice7::FlushDeferred();  // a device may have drawn into the locked surface since
   if (!locked_) rt::RaisePlatform(DDERR_NOTLOCKED);
   if (x < lockRect_.Left || y < lockRect_.Top || x >= lockRect_.Right || y >= lockRect_.Bottom)
     rt::RaisePlatform(DDERR_INVALIDPARAMS);
@@ -463,6 +472,7 @@ int32_t DirectDrawSurface7::GetLockedPixel(int32_t x, int32_t y) const {
 }
 
 void DirectDrawSurface7::SetLockedPixel(int32_t x, int32_t y, int32_t value) {
+  Direct3DDevice7::FlushDeferred();
   if (!locked_) rt::RaisePlatform(DDERR_NOTLOCKED);
   if (x < lockRect_.Left || y < lockRect_.Top || x >= lockRect_.Right || y >= lockRect_.Bottom)
     rt::RaisePlatform(DDERR_INVALIDPARAMS);
@@ -472,6 +482,7 @@ void DirectDrawSurface7::SetLockedPixel(int32_t x, int32_t y, int32_t value) {
 // --- device contexts ---
 
 win::HDC DirectDrawSurface7::GetDC() {
+  Direct3DDevice7::FlushDeferred();
   if (int32_t f = ThePlatformState().faults.getDC) rt::RaisePlatform(f);
   CheckNotLost();
   if (dc_) rt::RaisePlatform(DDERR_DCALREADYCREATED);
@@ -540,6 +551,7 @@ void DirectDrawSurface7::SetFontTransparency(rt::Boolean transparent) { fontTran
 rt::Boolean DirectDrawSurface7::GetFontTransparency() const { return fontTransparent_ ? rt::True : rt::False; }
 
 void DirectDrawSurface7::DrawText(int32_t x, int32_t y, const std::string& text, rt::Boolean useCurrentPosition) {
+  Direct3DDevice7::FlushDeferred();
   CheckNotLost();
   if (locked_ || dc_) rt::RaisePlatform(DDERR_SURFACEBUSY);
   if (!IsColour(format_)) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);

@@ -89,6 +89,8 @@ class DirectDrawSurface7 : public rt::Object {
   int32_t Serial() const { return serial_; }
   bool Lost() const { return lost_; }
   void MarkLost(bool lost) { lost_ = lost; }
+  // Locked or holding a DC: its pixels may be written at any moment by other means.
+  bool PixelsOpen() const { return locked_ || dc_ != 0; }
   // Called after any write into the pixels: the primary shows them on the screen.
   void Touched();
   // Every live surface made by the calling thread (for fault injection), newest first.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dx/D3DConstants.hpp"
+#include "platform/dx/Direct3DDevice7.hpp"
 #include "platform/dx/DirectDrawSurface7.hpp"
 #include "platform/dx/PlatformState.hpp"
 #include "platform/win/Input.hpp"
@@ -17,6 +18,7 @@ PlatformState& ThePlatformState() {
 
 void Platform::Reset() {
   ThePlatformState() = PlatformState();
+  Direct3DDevice7::UseRenderThreads(1);
   win::TheDesktop().Reset();
   win::TheInput().Reset();
   rt::Env().Reset();
@@ -48,6 +50,12 @@ win::Desktop& Platform::Desktop() { return win::TheDesktop(); }
 // --- devices ---
 void Platform::EnableHardwareDevice(bool enabled) { ThePlatformState().hardwareDevice = enabled; }
 bool Platform::HardwareDeviceEnabled() { return ThePlatformState().hardwareDevice; }
+void Platform::SetRenderThreads(int32_t threads) {
+  threads = std::clamp(threads, 1, 256);
+  ThePlatformState().renderThreads = threads;
+  Direct3DDevice7::UseRenderThreads(threads);
+}
+int32_t Platform::RenderThreads() { return ThePlatformState().renderThreads; }
 
 // --- input ---
 void Platform::PressKey(int32_t dik) { win::TheInput().PressDIK(dik); }
@@ -109,6 +117,7 @@ bool Platform::WriteWindowPNG(win::HWND hwnd, const std::string& path) { return 
 bool Platform::WriteScreenPNG(const std::string& path) { return WritePicture(ScreenPicture(), path); }
 
 Picture Platform::SurfacePicture(const DirectDrawSurface7& s) {
+  Direct3DDevice7::FlushDeferred();
   Picture p;
   win::PixelView v = s.View();
   p.width = v.width;

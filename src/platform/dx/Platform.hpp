@@ -68,7 +68,7 @@ struct FaultPlan {
 struct Platform {
   // Back to the defaults: desktop 1024x768x32 with the default modes, no windows, no
   // hardware device, input released and unscripted, cursor (0, 0), clocks 0, no message
-  // boxes, trace off and empty, no faults, default capabilities.
+  // boxes, trace off and empty, no faults, default capabilities, one render thread.
   static void Reset();
 
   // --- desktop and windows ---
@@ -88,6 +88,13 @@ struct Platform {
   // --- 3D devices ---
   static void EnableHardwareDevice(bool enabled);
   static bool HardwareDeviceEnabled();
+  // Threads of the software 3D pipeline for this thread's devices, those alive and those made
+  // later. 1 (the default; 0 and less count as 1) draws each primitive when it is submitted,
+  // on the calling thread. More queue the draws and draw them together on that many threads:
+  // at EndScene, and before anything reads or writes pixels they touch (Lock, GetDC, the blits,
+  // Flip, a device's Clear, picture reads, a surface's release). Either way gives the same pixels.
+  static void SetRenderThreads(int32_t threads);
+  static int32_t RenderThreads();
 
   // --- input (all virtual) ---
   static void PressKey(int32_t dik);     // DirectInput key code

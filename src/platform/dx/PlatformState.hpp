@@ -21,6 +21,7 @@ struct PlatformState {
   std::optional<D3DDEVICEDESC7> deviceCaps;
   FaultPlan faults;
   std::deque<DIMOUSESTATE> mouseScript;  // the next mouse reads, in order
+  int32_t renderThreads = 1;             // threads of the 3D devices' pipelines (1: immediate)
 };
 
 PlatformState& ThePlatformState();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "DxFixture.hpp"
 
 namespace korva::dx::testing {
@@ -337,6 +340,129 @@ TEST_F(DeviceTest, ClearAndDrawReachTheRenderTargetAndItsZBuffer) {
   EXPECT_EQ(Pixel(target, 2, 40) & 0xFFFFFF, 0x102030u);
   EXPECT_LT(Pixel(z, 32, 20), 0xFFFFu);
   Platform::WriteSurfacePNG(*target, OutputPath("device_triangle.png"));
+}
+
+// A transformed quad over [x0, x1) x [y0, y1), textured by stage 0 when a texture is set.
+rt::Array<D3DTLVERTEX> Quad(float x0, float y0, float x1, float y1, uint32_t color) {
+  rt::Array<D3DTLVERTEX> q(0, 3);
+  const int32_t c = static_cast<int32_t>(color);
+  q(0) = D3DTLVERTEX{x0, y0, 0.5f, 1.0f, c, 0, 0.5f, 0.5f};
+  q(1) = D3DTLVERTEX{x1, y0, 0.5f, 1.0f, c, 0, 0.5f, 0.5f};
+  q(2) = D3DTLVERTEX{x0, y1, 0.5f, 1.0f, c, 0, 0.5f, 0.5f};
+  q(3) = D3DTLVERTEX{x1, y1, 0.5f, 1.0f, c, 0, 0.5f, 0.5f};
+  return q;
+}
+
+TEST_F(DeviceTest, DeferredDrawsLandBeforeTheirPixelsAreReadOrWritten) {
+  // Each way of reaching the target's pixels, taken while a red quad is still queued; it
+  // returns the colour (0xRRGGBB) it sees at (32, 24).
+  struct Access {
+    const char* name;
+    std::function<uint32_t(rt::Ref<Direct3DDevice7>&)> read;
+  };
+  const Access accesses[] = {
+      {"Lock",
+       [this](rt::Ref<Direct3DDevice7>&) {
+         DDSURFACEDESC2 desc;
+         target->Lock(RECT{}, desc, DDLOCK_WAIT);
+         uint32_t v = static_cast<uint32_t>(target->GetLockedPixel(32, 24)) & 0xFFFFFF;
+         target->Unlock();
+         return v;
+       }},
+      {"GetDC",
+       [this](rt::Ref<Direct3DDevice7>&) {
+         win::HDC dc = target->GetDC();
+         win::COLORREF c = win::GetPixel(dc, 32, 24);
+         target->ReleaseDC(dc);
+         return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+       }},
+      {"Blt",
+       [this](rt::Ref<Direct3DDevice7>&) {
+         auto copy = Plain(64, 48, PixelFormat::XRGB8888);
+         EXPECT_EQ(copy->Blt(RECT{}, target, RECT{}, DDBLT_WAIT), 0);
+         return Pixel(copy, 32, 24) & 0xFFFFFF;
+       }},
+      {"SurfacePicture",
+       [this](rt::Ref<Direct3DDevice7>&) { return Platform::SurfacePicture(*target).At(32, 24) & 0xFFFFFF; }},
+      {"EndScene",
+       [this](rt::Ref<Direct3DDevice7>& dev) {
+         dev->EndScene();
+         dev->BeginScene();
+         return Pixel(target, 32, 24) & 0xFFFFFF;
+       }},
+      {"release",
+       [this](rt::Ref<Direct3DDevice7>& dev) {
+         dev = rt::Ref<Direct3DDevice7>();  // the last reference goes with the scene still open
+         return Pixel(target, 32, 24) & 0xFFFFFF;
+       }},
+  };
+  Platform::SetRenderThreads(4);
+  EXPECT_EQ(Platform::RenderThreads(), 4);
+  for (const Access& a : accesses) {
+    SCOPED_TRACE(a.name);
+    target->BltColorFill(RECT{}, 0x000000FF);
+    auto dev = Software();
+    dev->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
+    dev->BeginScene();
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, Quad(0, 0, 64, 48, 0xFFFF0000u), 4, D3DDP_WAIT);
+    EXPECT_EQ(Pixel(target, 32, 24) & 0xFFFFFF, 0x0000FFu) << "the draw is queued";
+    EXPECT_EQ(a.read(dev), 0xFF0000u);
+    if (dev) dev->EndScene();
+  }
+}
+
+TEST_F(DeviceTest, DeferredDrawsKeepTheirOrderWithTexelWritesClearsAndOtherDevices) {
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Platform::SetRenderThreads(threads);
+    auto dev = Software();
+    auto tex = Plain(1, 1, PixelFormat::XRGB8888);
+    tex->BltColorFill(RECT{}, 0x00FF00);  // green
+    dev->SetTexture(0, tex);
+    dev->BeginScene();
+    dev->Clear(0, rt::Array<D3DRECT>(), D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, Quad(0, 0, 32, 48, 0xFFFFFFFFu), 4, D3DDP_WAIT);
+    // The texel changes between two draws: the first keeps green, the second reads blue.
+    DDSURFACEDESC2 desc;
+    tex->Lock(RECT{}, desc, DDLOCK_WAIT);
+    tex->SetLockedPixel(0, 0, 0x0000FF);
+    tex->Unlock();
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, Quad(32, 0, 64, 48, 0xFFFFFFFFu), 4, D3DDP_WAIT);
+    // A clear after the draws covers them; one before a draw is covered by it.
+    rt::Array<D3DRECT> top(0, 0);
+    top(0) = D3DRECT{0, 0, 64, 8};
+    dev->Clear(1, top, D3DCLEAR_TARGET, static_cast<int32_t>(0xFF808080u), 1.0f, 0);
+    // A second device draws into the texture of the first, which then samples it again.
+    auto other = d3d->CreateDevice(kRGBDeviceName, tex);
+    other->BeginScene();
+    other->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, Quad(0, 0, 1, 1, 0xFFFFFF00u), 4, D3DDP_WAIT);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, Quad(0, 40, 64, 48, 0xFFFFFFFFu), 4, D3DDP_WAIT);
+    dev->EndScene();
+    other->EndScene();
+    EXPECT_EQ(Pixel(target, 10, 20) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(Pixel(target, 50, 20) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(Pixel(target, 10, 4) & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(Pixel(target, 50, 44) & 0xFFFFFF, 0xFFFF00u);
+  }
+}
+
+TEST_F(DeviceTest, DeferredDrawsAreShownByAFlip) {
+  win::HWND h = Platform::CreateWindow(0, 0, 64, 48);
+  dd->SetCooperativeLevel(h, 0x13);
+  dd->SetDisplayMode(640, 480, 32, 0, 0);
+  DDSURFACEDESC2 d;
+  d.lFlags = 0x21;
+  d.lBackBufferCount = 1;
+  d.ddsCaps.lCaps = 0x2218;
+  auto prim = dd->CreateSurface(d);
+  auto back = prim->GetAttachedSurface(0x2004);
+  Platform::SetRenderThreads(3);
+  auto dev = d3d->CreateDevice(kRGBDeviceName, back);
+  dev->BeginScene();
+  dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, Quad(0, 0, 640, 480, 0xFF00FF00u), 4, D3DDP_WAIT);
+  // The host forgets EndScene: the flip still shows the frame.
+  prim->Flip(nullptr, DDFLIP_WAIT);
+  EXPECT_EQ(Platform::ScreenPicture().At(320, 240), 0xFF00FF00u);
 }
 
 }  // namespace
