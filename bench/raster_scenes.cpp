@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dx/raster/RasterConstants.hpp"
@@ -165,6 +166,13 @@ Image BlobTexture(int n) {
   return im;
 }
 
+// A texture for the pipeline together with the texels it points at.
+struct SceneTexture {
+  explicit SceneTexture(Image im) : image(std::move(im)) { texture.levels.push_back(image.View()); }
+  Image image;
+  Texture texture;
+};
+
 struct Camera {
   D3DMATRIX view, proj;
   float fovY, zn, zf;
@@ -276,9 +284,7 @@ std::unique_ptr<Scene> Terrain(int w, int h) {
     }
   sc->triangles = n * n * 2;
   sc->cam = MakeCamera(w, h, D3DVECTOR{0, 18, -6}, D3DVECTOR{0, 0, 60}, 1.0f, 400.0f);
-  auto tex = std::make_shared<Image>(GrassTexture(256));
-  auto ttex = std::make_shared<Texture>();
-  ttex->levels.push_back(tex->View());
+  auto tex = std::make_shared<SceneTexture>(GrassTexture(256));
   const Camera cam = sc->cam;
   sc->drawOurs = [=](Rasterizer& r, DeviceState& s, const RenderTarget& t) {
     s = BaseState(w, h, cam);
@@ -288,14 +294,14 @@ std::unique_ptr<Scene> Terrain(int w, int h) {
     s.renderStates[rs::FOGCOLOR] = 0xFF8090A0;
     s.renderStates[rs::FOGSTART] = FBits(60.0f);
     s.renderStates[rs::FOGEND] = FBits(250.0f);
-    s.textures[0] = ttex.get();
+    s.textures[0] = &tex->texture;
     s.stageStates[0][tss::COLORARG2] = ta::DIFFUSE;
     r.DrawIndexedPrimitive(s, t, prim::TRIANGLELIST, 0x1E2, verts->data(), static_cast<int32_t>(verts->size()),
                            idx->data(), static_cast<int32_t>(idx->size()));
   };
 #ifdef KORVA_HAVE_OSMESA
   auto glTex = std::make_shared<GLuint>(0);
-  sc->setupGL = [=] { *glTex = UploadGL(*tex); };
+  sc->setupGL = [=] { *glTex = UploadGL(tex->image); };
   sc->drawGL = [=] {
     CommonGL();
     LoadCameraGL(cam, w, h, cam.view);
@@ -352,9 +358,7 @@ std::unique_ptr<Scene> Models(int w, int h) {
     int gx = k % 20, gz = k / 20;
     worlds.push_back(Mul(RotateY(k * 0.3f), Translate((gx - 9.5f) * 2.6f, std::sin(k * 0.7f), gz * 3.0f)));
   }
-  auto tex = std::make_shared<Image>(BrickTexture(128));
-  auto ttex = std::make_shared<Texture>();
-  ttex->levels.push_back(tex->View());
+  auto tex = std::make_shared<SceneTexture>(BrickTexture(128));
   const Camera cam = sc->cam;
   sc->drawOurs = [=](Rasterizer& r, DeviceState& s, const RenderTarget& t) {
     s = BaseState(w, h, cam);
@@ -374,7 +378,7 @@ std::unique_ptr<Scene> Models(int w, int h) {
     s.lights[1].light.range = 1000;
     s.lights[1].light.attenuation0 = 1;
     s.lights[1].light.attenuation1 = 0.05f;
-    s.textures[0] = ttex.get();
+    s.textures[0] = &tex->texture;
     s.stageStates[0][tss::COLORARG2] = ta::DIFFUSE;
     for (const D3DMATRIX& m : worlds) {
       s.world = m;
@@ -384,7 +388,7 @@ std::unique_ptr<Scene> Models(int w, int h) {
   };
 #ifdef KORVA_HAVE_OSMESA
   auto glTex = std::make_shared<GLuint>(0);
-  sc->setupGL = [=] { *glTex = UploadGL(*tex); };
+  sc->setupGL = [=] { *glTex = UploadGL(tex->image); };
   sc->drawGL = [=] {
     CommonGL();
     glDisable(GL_FOG);
@@ -459,9 +463,7 @@ std::unique_ptr<Scene> Particles(int w, int h) {
     float yaw = std::atan2(eye.x - x, eye.z - z) + kPi;  // face the camera
     worlds.push_back(Mul(RotateY(yaw), Translate(x, y, z)));
   }
-  auto tex = std::make_shared<Image>(BlobTexture(32));
-  auto ttex = std::make_shared<Texture>();
-  ttex->levels.push_back(tex->View());
+  auto tex = std::make_shared<SceneTexture>(BlobTexture(32));
   const Camera cam = sc->cam;
   sc->drawOurs = [=](Rasterizer& r, DeviceState& s, const RenderTarget& t) {
     s = BaseState(w, h, cam);
@@ -471,7 +473,7 @@ std::unique_ptr<Scene> Particles(int w, int h) {
     s.renderStates[rs::ALPHABLENDENABLE] = 1;
     s.renderStates[rs::SRCBLEND] = blend::SRCALPHA;
     s.renderStates[rs::DESTBLEND] = blend::INVSRCALPHA;
-    s.textures[0] = ttex.get();
+    s.textures[0] = &tex->texture;
     s.stageStates[0][tss::COLORARG2] = ta::DIFFUSE;
     s.stageStates[0][tss::ALPHAOP] = top::MODULATE;
     s.stageStates[0][tss::ALPHAARG2] = ta::DIFFUSE;
@@ -482,7 +484,7 @@ std::unique_ptr<Scene> Particles(int w, int h) {
   };
 #ifdef KORVA_HAVE_OSMESA
   auto glTex = std::make_shared<GLuint>(0);
-  sc->setupGL = [=] { *glTex = UploadGL(*tex); };
+  sc->setupGL = [=] { *glTex = UploadGL(tex->image); };
   sc->drawGL = [=] {
     CommonGL();
     glDisable(GL_CULL_FACE);

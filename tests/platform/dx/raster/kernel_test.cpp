@@ -213,22 +213,112 @@ std::vector<uint8_t> RandomScene(uint64_t seed, bool lodFree, int threads, bool 
   return out;
 }
 
-constexpr int kScenes = 60;
+constexpr int kScenes = 40;
+
+// A full frame of smooth values: a lit, fogged, bilinear-textured grid under a blended,
+// textured layer. Differences of one rounding step in a float show up in some of its pixels,
+// where the small random scenes would rarely reach a quantization boundary.
+std::vector<uint8_t> DenseScene(win::PixelFormat target, win::PixelFormat texFormat) {
+  const int w = 320, h = 240;
+  TexImage tex(32, 32, texFormat);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      tex.Set(x, y, (static_cast<uint32_t>(x * 8 + y) << 24) | (static_cast<uint32_t>(x * 8) << 16) |
+                        (static_cast<uint32_t>(y * 8) << 8) | static_cast<uint32_t>((x + y) * 4));
+  Texture t;
+  t.levels.push_back(tex.View());
+  Frame f(w, h, target, win::PixelFormat::Z24S8);
+  Rasterizer r;
+  r.Clear(f.Target(), D3DVIEWPORT7{0, 0, w, h, 0, 1}, 0, nullptr, 3, 0xFF204060, 1.0f);
+  DeviceState s = StateFor(f);
+  s.projection = Perspective(1.2f, static_cast<float>(w) / h, 0.5f, 40);
+  s.view = Translation(0, 0, 3);
+  s.renderStates[rs::LIGHTING] = 1;
+  s.renderStates[rs::SPECULARENABLE] = 1;
+  s.renderStates[rs::FOGENABLE] = 1;
+  s.renderStates[rs::FOGVERTEXMODE] = fog::EXP;
+  s.renderStates[rs::FOGDENSITY] = FBits(0.1f);
+  s.renderStates[rs::CULLMODE] = cull::NONE;
+  s.material.diffuse = s.material.ambient = D3DCOLORVALUE{0.9f, 0.8f, 0.7f, 1};
+  s.material.specular = D3DCOLORVALUE{1, 1, 1, 1};
+  s.material.power = 12;
+  s.lights.resize(2);
+  for (Light& l : s.lights) l.enabled = true;
+  s.lights[0].light.dltType = D3DLIGHT_DIRECTIONAL;
+  s.lights[0].light.diffuse = s.lights[0].light.specular = D3DCOLORVALUE{0.8f, 0.8f, 0.8f, 1};
+  s.lights[0].light.direction = D3DVECTOR{0.2f, -0.5f, 1};
+  s.lights[1].light.dltType = D3DLIGHT_POINT;
+  s.lights[1].light.diffuse = D3DCOLORVALUE{0.5f, 0.2f, 0.1f, 1};
+  s.lights[1].light.position = D3DVECTOR{0.5f, 0.5f, -1};
+  s.lights[1].light.range = 20;
+  s.lights[1].light.attenuation0 = 0.5f, s.lights[1].light.attenuation1 = 0.2f;
+  s.textures[0] = &t;
+  s.stageStates[0][tss::MAGFILTER] = s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
+  std::vector<D3DVERTEX> v;
+  std::vector<uint16_t> ix;
+  const int n = 24;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      D3DVERTEX p;
+      p.x = (i - n / 2) * 0.3f, p.y = (j - n / 2) * 0.25f, p.z = std::sin(i * 0.4f + j * 0.3f) * 0.4f;
+      p.nx = std::cos(i * 0.4f) * 0.3f, p.ny = 0.2f, p.nz = -1;
+      p.tu = i * 0.23f, p.tv = j * 0.19f;
+      v.push_back(p);
+    }
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const uint16_t a = static_cast<uint16_t>(j * (n + 1) + i), c = static_cast<uint16_t>(a + n + 1);
+      for (uint16_t k : {a, static_cast<uint16_t>(a + 1), c, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(c + 1), c})
+        ix.push_back(k);
+    }
+  r.DrawIndexedPrimitive(s, f.Target(), prim::TRIANGLELIST, 0x112, v.data(), static_cast<int32_t>(v.size()), ix.data(),
+                         static_cast<int32_t>(ix.size()));
+  DeviceState b = StateFor(f);
+  b.textures[0] = &t;
+  b.stageStates[0][tss::MAGFILTER] = b.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
+  b.stageStates[0][tss::ALPHAOP] = top::MODULATE;
+  b.stageStates[0][tss::ALPHAARG2] = ta::DIFFUSE;
+  b.renderStates[rs::ALPHABLENDENABLE] = 1;
+  b.renderStates[rs::SRCBLEND] = blend::SRCALPHA;
+  b.renderStates[rs::DESTBLEND] = blend::INVSRCALPHA;
+  b.renderStates[rs::ZFUNC] = cmp::ALWAYS;
+  // Many layers: each pixel is sampled and blended often enough to meet rounding boundaries.
+  for (int k = 0; k < 16; ++k) {
+    const float o = k * 0.37f, sc = 1.0f + k * 0.21f;
+    std::vector<D3DTLVERTEX> q{TL(0, 0, 0xC0FFFFFF - k * 0x0C020304u, 0.1f, 1, o, 0.2f * o),
+                               TL(w, 0, 0x80FF8040 + k * 0x01030507u, 0.1f, 1, o + 3.3f * sc, 0.1f),
+                               TL(0, h, 0x4040FF80 + k * 0x02050301u, 0.1f, 1, 0.3f, o + 2.9f * sc),
+                               TL(w, h, 0xFF8080FF - k * 0x03010205u, 0.1f, 1, o + 3.1f * sc, 3.4f * sc)};
+    r.DrawPrimitive(b, f.Target(), prim::TRIANGLESTRIP, 0x1C4, q.data(), 4);
+  }
+  std::vector<uint8_t> out = f.color;
+  out.insert(out.end(), f.depth.begin(), f.depth.end());
+  return out;
+}
 
 TEST(Kernels, BaselineAndAvx2KernelsGiveTheSamePixels) {
   using detail::Isa;
   if (detail::BestIsa() != Isa::Avx2) GTEST_SKIP() << "the processor has no AVX2";
+  const Isa before = detail::UseIsa(Isa::Baseline);
+  for (auto target : {win::PixelFormat::XRGB8888, win::PixelFormat::RGB565})
+    for (auto texFormat : {win::PixelFormat::RGB565, win::PixelFormat::ARGB4444, win::PixelFormat::ARGB8888}) {
+      detail::UseIsa(Isa::Baseline);
+      const auto baseline = DenseScene(target, texFormat);
+      detail::UseIsa(Isa::Avx2);
+      EXPECT_TRUE(DenseScene(target, texFormat) == baseline)
+          << "target " << static_cast<int>(target) << " texture " << static_cast<int>(texFormat);
+    }
   for (int i = 0; i < kScenes; ++i) {
     for (bool lodFree : {false, true}) {
-      const Isa before = detail::UseIsa(Isa::Baseline);
+      detail::UseIsa(Isa::Baseline);
       const auto baseline = RandomScene(static_cast<uint64_t>(i), lodFree, 1, false);
       const auto baselineTiled = RandomScene(static_cast<uint64_t>(i), lodFree, 3, true);
       detail::UseIsa(Isa::Avx2);
       EXPECT_TRUE(RandomScene(static_cast<uint64_t>(i), lodFree, 1, false) == baseline) << "scene " << i;
       EXPECT_TRUE(RandomScene(static_cast<uint64_t>(i), lodFree, 3, true) == baselineTiled) << "scene " << i;
-      detail::UseIsa(before);
     }
   }
+  detail::UseIsa(before);
 }
 
 TEST(Threads, EveryThreadCountAndQueueingGiveTheSamePixels) {

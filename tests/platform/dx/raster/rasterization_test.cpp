@@ -267,4 +267,36 @@ TEST(Clear, FillsRectanglesOfColourAndDepthInsideTheViewport) {
   EXPECT_EQ(r.Clear(f.Target(), vp, 2, nullptr, 1, 0, 1.0f), DDERR_INVALIDPARAMS);
 }
 
+TEST(Clear, RowsOfAnyWidthStopAtTheRectangleAndKeepTheStencil) {
+  struct Case {
+    win::PixelFormat color, depth;
+    uint32_t z;  // 0.25 as stored
+  };
+  const Case cases[] = {{win::PixelFormat::RGB565, win::PixelFormat::Z16, 16384u},
+                        {win::PixelFormat::XRGB8888, win::PixelFormat::Z24S8, 4194304u},
+                        {win::PixelFormat::BGR24, win::PixelFormat::Z32, 1073741824u}};
+  for (const Case& c : cases)
+    for (int x0 : {0, 3})
+      for (int w : {1, 3, 4, 5, 8, 13, 17}) {
+        SCOPED_TRACE(testing::Message() << "format " << int(c.color) << " x0 " << x0 << " width " << w);
+        Frame f(24, 6, c.color, c.depth);
+        std::fill(f.color.begin(), f.color.end(), 0xAB);
+        std::fill(f.depth.begin(), f.depth.end(), 0x5A);
+        const Frame before = f;
+        Rasterizer r;
+        D3DRECT rect{x0, 1, x0 + w, 4};
+        ASSERT_EQ(r.Clear(f.Target(), D3DVIEWPORT7{0, 0, 24, 6, 0, 1}, 1, &rect, 3, 0xFF3366CC, 0.25f), DD_OK);
+        const uint32_t zq = c.z;
+        for (int y = 0; y < 6; ++y)
+          for (int x = 0; x < 24; ++x) {
+            const bool in = x >= x0 && x < x0 + w && y >= 1 && y < 4;
+            const uint32_t oldZ = before.RawDepth(x, y);
+            EXPECT_EQ(f.ColorView().Raw(x, y), in ? win::FromARGB(c.color, 0xFF3366CC) : before.ColorView().Raw(x, y))
+                << x << "," << y;
+            const uint32_t wantZ = !in ? oldZ : c.depth == win::PixelFormat::Z24S8 ? (zq << 8) | (oldZ & 0xFF) : zq;
+            EXPECT_EQ(f.RawDepth(x, y), wantZ) << x << "," << y;
+          }
+      }
+}
+
 }  // namespace
