@@ -172,12 +172,7 @@ enum class Isa : uint8_t { Baseline, Avx2 };
 Isa BestIsa();
 // Kernels for the draws set up from now on (tests compare the sets); returns the previous choice.
 Isa UseIsa(Isa isa);
-namespace sse2 {
-void ChooseFunctions(DrawCtx& c);
-}
-namespace avx2 {
-void ChooseFunctions(DrawCtx& c);
-}
+Isa ActiveIsa();
 
 }  // namespace korva::dx::raster::detail
 
@@ -239,6 +234,16 @@ struct VertexCtx {
 };
 
 void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out);
+
+// The kernels of each instruction set behind ChooseFunctions and ProcessVertices.
+namespace sse2 {
+void ChooseFunctions(DrawCtx& c);
+void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out);
+}  // namespace sse2
+namespace avx2 {
+void ChooseFunctions(DrawCtx& c);
+void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out);
+}  // namespace avx2
 
 // Projection of clip space to the screen; for pre-transformed vertices the scale is 1 and the offset 0.
 struct ScreenMap {

@@ -34,6 +34,8 @@ Isa BestIsa() {
   return best;
 }
 
+Isa ActiveIsa() { return Chosen().load(std::memory_order_relaxed); }
+
 Isa UseIsa(Isa isa) {
   if (isa == Isa::Avx2 && BestIsa() != Isa::Avx2) isa = Isa::Baseline;
   return Chosen().exchange(isa);
