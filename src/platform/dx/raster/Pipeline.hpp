@@ -43,8 +43,9 @@ inline constexpr int kMaxPlanes = 2 + kAttrCount;  // z, q, then the attributes 
 inline constexpr int kSubBits = 8;
 inline constexpr float kSubScale = 256.0f;
 
-// A primitive ready to rasterise. Planes give value = p[0] + p[1]*(x - ox) + p[2]*(y - oy) at pixel (x, y);
-// plane 0 is depth, plane 1 is 1/w, the others are attribute/w.
+// A primitive ready to rasterise. A plane gives value = p[0] + p[1]*(x - ox) + p[2]*(y - oy) at pixel (x, y):
+// pz is depth, pq is 1/w, pa[j][slot] the attribute/w of each attribute slot (the slots of the
+// draw's planes are set).
 struct Prim {
   uint8_t kind;  // 0 triangle, 1 line, 2 point
   uint32_t ctx;  // draw context of a queued primitive
@@ -55,7 +56,8 @@ struct Prim {
   // Line: screen start and end.
   float lx0, ly0, lx1, ly1;
   float ox, oy;
-  float pl[kMaxPlanes][3];
+  float pz[3], pq[3];
+  alignas(16) float pa[3][kAttrCount];
 };
 
 inline constexpr int kBatch = 64;

@@ -1,8 +1,11 @@
 // Primitive set-up: culling from the clip-space orientation, homogeneous clipping (near, far, a
 // guard band for x and y), projection to the viewport, fixed-point edge functions with the
 // top-left fill rule, and the attribute planes the pixel stage interpolates.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/dx/raster/Pipeline.hpp"
@@ -30,7 +33,22 @@ void Plane(float f0, float f1, float f2, float x10, float y10, float x20, float 
   pl[2] = (d2 * x10 - d1 * x20) * inv;
 }
 
-inline bool IsColorSlot(int s) { return s >= kDR && s <= kSB; }
+// Four attribute slots at a time: the planes of every slot cost less than picking the draw's.
+typedef float v4 __attribute__((vector_size(16)));
+inline v4 Ld(const float* p) {
+  v4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void St(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+inline v4 B4(float f) { return v4{f, f, f, f}; }
+static_assert(kAttrCount % 4 == 0, "attribute slots come in fours");
+
+// Flat shading: the colour slots take the flat vertex's colour over 1/w.
+void FlatColors(const ClipVert& flat, Prim& p) {
+  for (int s = kDR; s <= kSB; ++s)
+    for (int j = 0; j < 3; ++j) p.pa[j][s] = p.pq[j] * flat.a[s];
+}
 
 }  // namespace
 
@@ -103,8 +121,9 @@ bool Setup::Project(const ClipVert& v, SV& s) const {
   s.v = &v;
   if (!(std::fabs(s.x) < kMaxScreen && std::fabs(s.y) < kMaxScreen && std::isfinite(s.z) && std::isfinite(s.q)))
     return false;
-  s.X = static_cast<int32_t>(std::lrint(s.x * kSubScale));
-  s.Y = static_cast<int32_t>(std::lrint(s.y * kSubScale));
+  // Round to nearest in the current rounding mode, as lrint does (|value| < 2^24 here).
+  s.X = _mm_cvtss_si32(_mm_set_ss(s.x * kSubScale));
+  s.Y = _mm_cvtss_si32(_mm_set_ss(s.y * kSubScale));
   return true;
 }
 
@@ -139,18 +158,17 @@ bool Setup::TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert&
   const float inv = static_cast<float>(65536.0 / static_cast<double>(std::llabs(area)));
   p.ox = x0;
   p.oy = y0;
-  Plane(v[0]->z, v[1]->z, v[2]->z, x10, y10, x20, y20, inv, p.pl[0]);
-  Plane(v[0]->q, v[1]->q, v[2]->q, x10, y10, x20, y20, inv, p.pl[1]);
-  for (int k = 2; k < c_.nPlanes; ++k) {
-    const int slot = c_.planeSrc[k];
-    if (c_.flat && IsColorSlot(slot)) {
-      const float f = flat.a[slot];
-      for (int j = 0; j < 3; ++j) p.pl[k][j] = p.pl[1][j] * f;
-      continue;
-    }
-    Plane(v[0]->v->a[slot] * v[0]->q, v[1]->v->a[slot] * v[1]->q, v[2]->v->a[slot] * v[2]->q, x10, y10, x20, y20,
-          inv, p.pl[k]);
+  Plane(v[0]->z, v[1]->z, v[2]->z, x10, y10, x20, y20, inv, p.pz);
+  Plane(v[0]->q, v[1]->q, v[2]->q, x10, y10, x20, y20, inv, p.pq);
+  for (int g = 0; g < kAttrCount; g += 4) {
+    const v4 f0 = Ld(v[0]->v->a + g) * B4(v[0]->q), f1 = Ld(v[1]->v->a + g) * B4(v[1]->q),
+             f2 = Ld(v[2]->v->a + g) * B4(v[2]->q);
+    const v4 d1 = f1 - f0, d2 = f2 - f0;
+    St(p.pa[0] + g, f0);
+    St(p.pa[1] + g, (d1 * B4(y20) - d2 * B4(y10)) * B4(inv));
+    St(p.pa[2] + g, (d2 * B4(x10) - d1 * B4(x20)) * B4(inv));
   }
+  if (c_.flat) FlatColors(flat, p);
   return true;
 }
 
@@ -174,16 +192,15 @@ bool Setup::LineSetup(const SV& a, const SV& b, const ClipVert& flat, Prim& p) c
     pl[1] = (f1 - f0) * gx;
     pl[2] = (f1 - f0) * gy;
   };
-  plane(a.z, b.z, p.pl[0]);
-  plane(a.q, b.q, p.pl[1]);
-  for (int k = 2; k < c_.nPlanes; ++k) {
-    const int slot = c_.planeSrc[k];
-    if (c_.flat && IsColorSlot(slot)) {
-      for (int j = 0; j < 3; ++j) p.pl[k][j] = p.pl[1][j] * flat.a[slot];
-      continue;
-    }
-    plane(a.v->a[slot] * a.q, b.v->a[slot] * b.q, p.pl[k]);
+  plane(a.z, b.z, p.pz);
+  plane(a.q, b.q, p.pq);
+  for (int g = 0; g < kAttrCount; g += 4) {
+    const v4 f0 = Ld(a.v->a + g) * B4(a.q), f1 = Ld(b.v->a + g) * B4(b.q);
+    St(p.pa[0] + g, f0);
+    St(p.pa[1] + g, (f1 - f0) * B4(gx));
+    St(p.pa[2] + g, (f1 - f0) * B4(gy));
   }
+  if (c_.flat) FlatColors(flat, p);
   return true;
 }
 
@@ -196,9 +213,13 @@ bool Setup::PointSetup(const SV& a, Prim& p) const {
   p.minY = p.maxY = y;
   p.ox = fx, p.oy = fy;
   auto plane = [](float f, float* pl) { pl[0] = f, pl[1] = 0, pl[2] = 0; };
-  plane(a.z, p.pl[0]);
-  plane(a.q, p.pl[1]);
-  for (int k = 2; k < c_.nPlanes; ++k) plane(a.v->a[c_.planeSrc[k]] * a.q, p.pl[k]);
+  plane(a.z, p.pz);
+  plane(a.q, p.pq);
+  for (int g = 0; g < kAttrCount; g += 4) {
+    St(p.pa[0] + g, Ld(a.v->a + g) * B4(a.q));
+    St(p.pa[1] + g, B4(0.0f));
+    St(p.pa[2] + g, B4(0.0f));
+  }
   return true;
 }
 
