@@ -627,7 +627,7 @@ struct Rasterizer::Impl {
     size_t draw;
     int64_t s0, s1;
   };
-  struct SetupTask {
+  struct alignas(64) SetupTask {  // a cache line of its own: tasks fill their vectors side by side
     size_t firstPiece = 0, endPiece = 0;
     std::vector<Prim> prims;
     std::vector<uint32_t> pairTile, pairPrim;  // (tile, primitive) in emission order

@@ -56,16 +56,19 @@ class Rasterizer {
   Rasterizer(const Rasterizer&) = delete;
   Rasterizer& operator=(const Rasterizer&) = delete;
 
-  // Worker threads for tile binning; 0 or 1 draws on the calling thread.
+  // Threads of the pipeline; 0 or 1 draws on the calling thread. With more, the vertices, the
+  // set-up and the pixels (64 x 64 tiles) of the draws are spread over worker threads.
   void SetThreads(int threads);
   int Threads() const;
 
-  // Deferred mode (off by default): draws are transformed, set up and binned when called, and
-  // their pixels are written by the next Flush() at the latest (or when the target changes, on
-  // Clear, or when the queue fills; without worker threads at once). While draws are queued the caller keeps the target, the depth buffer and
-  // the pixels of every texture they use alive and unchanged, and calls Flush() before reading
-  // or writing any of them by other means (lock, DC, blit, present) and at the end of a scene.
-  // Off: every draw has written its pixels when it returns.
+  // Deferred mode (off by default): a draw is checked and its states, vertex records and
+  // indices are copied when called (the caller may reuse its arrays at once); it is transformed,
+  // set up and drawn by the next Flush() at the latest (or when the target changes, on Clear, or
+  // when the queue fills; without worker threads at once). While draws are queued the caller
+  // keeps the target, the depth buffer and the pixels of every texture they use alive and
+  // unchanged, and calls Flush() before reading or writing any of them by other means (lock,
+  // DC, blit, present) and at the end of a scene. Off: every draw has written its pixels when it
+  // returns. Threads and deferral change no pixel: within a tile the primitives keep their order.
   void SetDeferred(bool deferred);
   bool Deferred() const;
   void Flush();

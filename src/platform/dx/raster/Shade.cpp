@@ -1,5 +1,5 @@
-// Pixel stage: the baseline (SSE2) kernels, the AVX2 kernels' counterpart chosen at run time,
-// and the per-draw choice between them.
+// Pixel stage: the baseline (SSE2) kernels, and the choice between them and the AVX2 ones
+// (KernelsAvx2.cpp) by what the processor has.
 #include <emmintrin.h>
 
 #include <atomic>
@@ -29,7 +29,11 @@ std::atomic<Isa>& Chosen() {
 Isa BestIsa() {
   static const Isa best = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? Isa::Avx2 : Isa::Baseline;
+    // Every extension KernelsAvx2.cpp is built with.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+                   __builtin_cpu_supports("bmi2")
+               ? Isa::Avx2
+               : Isa::Baseline;
   }();
   return best;
 }
