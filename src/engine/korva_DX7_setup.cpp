@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/korva_DX7.hpp"
+#include "engine/korva_DX7_states.hpp"
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/runtime/Environment.hpp"
 #include "platform/runtime/Error.hpp"
@@ -152,12 +153,8 @@ bool korva_DX7::Initialize_Direct3D(win::HWND Hand, const std::string& D3D_GUID,
   rt::Try([&] { D3D_DEV_->SetTransform(dx::D3DTRANSFORMSTATE_PROJECTION, projection); });
   rt::Try([&] { WriteLOG("Matrix de projection activé....", Hand); });
 
-  const std::pair<int32_t, int32_t> stage0[] = {
-      {dx::D3DTSS_COLORARG1, 2}, {dx::D3DTSS_COLORARG2, 0}, {dx::D3DTSS_COLOROP, 4},  {dx::D3DTSS_ALPHAOP, 2},
-      {dx::D3DTSS_ALPHAARG1, 2}, {dx::D3DTSS_MINFILTER, 2}, {dx::D3DTSS_MAGFILTER, 2},
-  };
-  for (const auto& entry : stage0)
-    rt::Try([&] { D3D_DEV_->SetTextureStageState(0, entry.first, entry.second); });
+  for (const engine_states::StateValue& entry : engine_states::kStageDefaults)
+    rt::Try([&] { D3D_DEV_->SetTextureStageState(0, entry.state, entry.value); });
   rt::Try([&] { D3D_DEV_->SetRenderState(dx::D3DRENDERSTATE_DITHERENABLE, rt::True); });
 
   dx::D3DDEVICEDESC7 caps;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dx/D3DConstants.hpp"
+
 // Values of the device states that the engine's presets, fog and screen effects write.
 namespace korva::engine_states {
 
@@ -37,5 +39,19 @@ inline constexpr int32_t FOG_NONE = 0;
 inline constexpr int32_t FOG_EXP = 1;
 inline constexpr int32_t FOG_EXP2 = 2;
 inline constexpr int32_t FOG_LINEAR = 3;
+
+// One render state or texture-stage state and the value it is given.
+struct StateValue {
+  int32_t state;
+  int32_t value;
+};
+
+// The stage defaults of set-up and the presets, in the order they are written: texture
+// modulated by the diffuse colour, alpha from the texture, linear filters.
+inline constexpr StateValue kStageDefaults[] = {
+    {dx::D3DTSS_COLORARG1, TA_TEXTURE}, {dx::D3DTSS_COLORARG2, TA_DIFFUSE}, {dx::D3DTSS_COLOROP, TOP_MODULATE},
+    {dx::D3DTSS_ALPHAOP, TOP_SELECTARG1}, {dx::D3DTSS_ALPHAARG1, TA_TEXTURE}, {dx::D3DTSS_MINFILTER, TFN_LINEAR},
+    {dx::D3DTSS_MAGFILTER, TFG_LINEAR},
+};
 
 }  // namespace korva::engine_states

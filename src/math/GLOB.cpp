@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "math/VectorProcs.hpp"
 #include "platform/dx/DirectX7.hpp"
 #include "platform/runtime/Numeric.hpp"
 
@@ -83,64 +84,55 @@ D3DCOLORVALUE MakeColorValue(const rt::Variant& r, const rt::Variant& g, const r
   return c;
 }
 
-D3DVECTOR Vec3Add(const D3DVECTOR& a, const D3DVECTOR& b) {
-  return D3DVECTOR{StoreSingle(double(a.x) + b.x), StoreSingle(double(a.y) + b.y), StoreSingle(double(a.z) + b.z)};
-}
+D3DVECTOR Vec3Add(const D3DVECTOR& a, const D3DVECTOR& b) { return VectorProcs::V_Add(a, b); }
 
-D3DVECTOR Vec3Scale(const D3DVECTOR& v, float s) {
-  return D3DVECTOR{StoreSingle(double(v.x) * s), StoreSingle(double(v.y) * s), StoreSingle(double(v.z) * s)};
-}
+D3DVECTOR Vec3Scale(const D3DVECTOR& v, float s) { return VectorProcs::V_Scale(v, s); }
 
-void Mat4Identity(D3DMATRIX& m) {
-  m = D3DMATRIX{};
-  m.m11 = m.m22 = m.m33 = m.m44 = 1.0f;
-}
+void Mat4Identity(D3DMATRIX& m) { m = dx::Identity(); }
 
-D3DMATRIX Mat4Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  rt::Ref<dx::DirectX7> root = rt::New<dx::DirectX7>();
-  D3DMATRIX result;
-  root->MatrixMultiply(result, b, a);
-  return result;
-}
+D3DMATRIX Mat4Multiply(const D3DMATRIX& a, const D3DMATRIX& b) { return dx::MatrixProduct(b, a); }
 
-D3DMATRIX Mat4RotateDeg(const D3DMATRIX& m, float ax, float ay, float az) {
+D3DMATRIX RotateDegWith(D3DMATRIX& scratch, float degreeFactor, const D3DMATRIX& m, float ax, float ay, float az) {
   D3DMATRIX w = m;
-  D3DMATRIX& s = Scratch;
   const float angles[3] = {ax, ay, az};
   for (int axis = 0; axis < 3; ++axis) {
-    float angle = angles[axis];
-    if (angle == 0.0f) continue;
-    Mat4Identity(s);
-    double rad = static_cast<double>(angle) * static_cast<double>(DegreeFactor);
-    float c = StoreSingle(std::cos(rad));
-    float sn = StoreSingle(std::sin(rad));
+    if (angles[axis] == 0.0f) continue;
+    Mat4Identity(scratch);
+    const double rad = double(angles[axis]) * double(degreeFactor);
+    const float c = StoreSingle(std::cos(rad)), sn = StoreSingle(std::sin(rad));
     switch (axis) {
-      case 0: s.m22 = c, s.m23 = -sn, s.m32 = sn, s.m33 = c; break;
-      case 1: s.m11 = c, s.m13 = sn, s.m31 = -sn, s.m33 = c; break;
-      default: s.m11 = c, s.m12 = -sn, s.m21 = sn, s.m22 = c; break;
+      case 0: scratch.m22 = c, scratch.m23 = -sn, scratch.m32 = sn, scratch.m33 = c; break;
+      case 1: scratch.m11 = c, scratch.m13 = sn, scratch.m31 = -sn, scratch.m33 = c; break;
+      default: scratch.m11 = c, scratch.m12 = -sn, scratch.m21 = sn, scratch.m22 = c; break;
     }
-    w = Mat4Multiply(s, w);  // W·scratch
+    w = Mat4Multiply(scratch, w);  // W·scratch
   }
   return w;
 }
 
-D3DMATRIX Mat4Translate(const D3DMATRIX& m, float x, float y, float z) {
-  D3DMATRIX& s = Scratch;
-  Mat4Identity(s);
-  s.m41 = x;
-  s.m42 = y;
-  s.m43 = z;
-  return Mat4Multiply(s, m);
+D3DMATRIX TranslateWith(D3DMATRIX& scratch, const D3DMATRIX& m, float x, float y, float z) {
+  Mat4Identity(scratch);
+  scratch.m41 = x;
+  scratch.m42 = y;
+  scratch.m43 = z;
+  return Mat4Multiply(scratch, m);
 }
 
-D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz) {
-  D3DMATRIX& s = Scratch;
-  Mat4Identity(s);
-  s.m11 = sx;
-  s.m22 = sy;
-  s.m33 = sz;
-  return Mat4Multiply(s, m);
+D3DMATRIX ScaleWith(D3DMATRIX& scratch, const D3DMATRIX& m, float sx, float sy, float sz) {
+  Mat4Identity(scratch);
+  scratch.m11 = sx;
+  scratch.m22 = sy;
+  scratch.m33 = sz;
+  return Mat4Multiply(scratch, m);
 }
+
+D3DMATRIX Mat4RotateDeg(const D3DMATRIX& m, float ax, float ay, float az) {
+  return RotateDegWith(Scratch, DegreeFactor, m, ax, ay, az);
+}
+
+D3DMATRIX Mat4Translate(const D3DMATRIX& m, float x, float y, float z) { return TranslateWith(Scratch, m, x, y, z); }
+
+D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz) { return ScaleWith(Scratch, m, sx, sy, sz); }
 
 D3DVECTOR Vec3Copy(const D3DVECTOR& v) { return v; }
 

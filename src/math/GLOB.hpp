@@ -53,6 +53,12 @@ D3DMATRIX Mat4Translate(const D3DMATRIX& m, float x, float y, float z);
 // Returns b·a: the second argument on the left.
 D3DMATRIX Mat4Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz);
+// The rotation, translation and scaling builders with a given scratch matrix (and, for the
+// rotation, degree factor): the module's own use Scratch and DegreeFactor, the classes keep theirs.
+// The scratch matrix is left holding the last factor built.
+D3DMATRIX RotateDegWith(D3DMATRIX& scratch, float degreeFactor, const D3DMATRIX& m, float ax, float ay, float az);
+D3DMATRIX TranslateWith(D3DMATRIX& scratch, const D3DMATRIX& m, float x, float y, float z);
+D3DMATRIX ScaleWith(D3DMATRIX& scratch, const D3DMATRIX& m, float sx, float sy, float sz);
 D3DVECTOR Vec3Copy(const D3DVECTOR& v);
 // The position part of a vertex record (the vector fields come first in the record). A template,
 // so that a braced vector such as Vec3Copy({1, 2, 3}) still picks the vector form.

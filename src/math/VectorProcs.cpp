@@ -37,4 +37,15 @@ D3DVECTOR Polar_Offset(const D3DVECTOR& origin, const D3DVECTOR& angles, float d
                    StoreSingle(origin.z + double(dist) * std::sin(double(angles.z)))};
 }
 
+bool Transform_Coord(D3DVECTOR& dest, const D3DVECTOR& src, const dx::D3DMATRIX& m, double minW) {
+  const double x = src.x, y = src.y, z = src.z;
+  const float xp = StoreSingle(x * m.m11 + y * m.m21 + z * m.m31 + m.m41);
+  const float yp = StoreSingle(x * m.m12 + y * m.m22 + z * m.m32 + m.m42);
+  const float zp = StoreSingle(x * m.m13 + y * m.m23 + z * m.m33 + m.m43);
+  const float w = StoreSingle(x * m.m14 + y * m.m24 + z * m.m34 + m.m44);
+  if (std::fabs(double(w)) < minW) return false;
+  dest = D3DVECTOR{StoreSingle(double(xp) / w), StoreSingle(double(yp) / w), StoreSingle(double(zp) / w)};
+  return true;
+}
+
 }  // namespace korva::VectorProcs

@@ -18,6 +18,9 @@ dx::D3DVECTOR V_Middle(const dx::D3DVECTOR& a, const dx::D3DVECTOR& b);
 // origin + dist·(cos angles.x, sin angles.y, sin angles.z); angles in radians, each
 // component independent of the others.
 dx::D3DVECTOR Polar_Offset(const dx::D3DVECTOR& origin, const dx::D3DVECTOR& angles, float dist);
+// dest = src·m divided by w, each part rounded to a float first; false (dest untouched) when
+// |w| < minW. dest may be src.
+bool Transform_Coord(dx::D3DVECTOR& dest, const dx::D3DVECTOR& src, const dx::D3DMATRIX& m, double minW);
 
 }  // namespace VectorProcs
 }  // namespace korva

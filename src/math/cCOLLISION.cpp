@@ -27,18 +27,10 @@ constexpr double kToDegrees = 57.2957795;
 // Distance within which a point counts as near an edge.
 constexpr double kCaptureDistance = 3.0;
 
-// In place; a zero vector is left as it is.
-void V_Normalize(D3DVECTOR& v) {
-  const double len = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
-  if (len == 0.0) return;
-  D3DVECTOR r{StoreSingle(v.x / len), StoreSingle(v.y / len), StoreSingle(v.z / len)};
-  v = r;
-}
-
-D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
-  return D3DVECTOR{StoreSingle(double(a.y) * b.z - double(a.z) * b.y),
-                   StoreSingle(double(a.z) * b.x - double(a.x) * b.z),
-                   StoreSingle(double(a.x) * b.y - double(a.y) * b.x)};
+// The root object's vector services; it holds no state, so one serves every call.
+const dx::DirectX7& Root() {
+  static const dx::DirectX7 root;
+  return root;
 }
 
 double Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
@@ -51,27 +43,18 @@ double Arccos_Safe(double X) {
   return std::atan(-X / std::sqrt(r)) + 2.0 * std::atan(1.0);
 }
 
-void M_Identity(D3DMATRIX& m) { GLOB::Mat4Identity(m); }
+// A vertex is left where it is when the transform's w falls below this.
+constexpr double kMinW = 1e-05;
 
-// b·a: the second argument on the left.
-D3DMATRIX M_Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  rt::Ref<dx::DirectX7> root = rt::New<dx::DirectX7>();
-  D3DMATRIX r;
-  root->MatrixMultiply(r, b, a);
-  return r;
-}
-
-// vDest = vSrc·Mat divided by w; false (vDest untouched) when |w| < 1e-5. vDest may be vSrc.
-bool Transform_Coord(D3DVECTOR& vDest, const D3DVECTOR& vSrc, const D3DMATRIX& Mat) {
-  const double x = vSrc.x, y = vSrc.y, z = vSrc.z;
-  const float xp = StoreSingle(x * Mat.m11 + y * Mat.m21 + z * Mat.m31 + Mat.m41);
-  const float yp = StoreSingle(x * Mat.m12 + y * Mat.m22 + z * Mat.m32 + Mat.m42);
-  const float zp = StoreSingle(x * Mat.m13 + y * Mat.m23 + z * Mat.m33 + Mat.m43);
-  const float w = StoreSingle(x * Mat.m14 + y * Mat.m24 + z * Mat.m34 + Mat.m44);
-  if (std::fabs(double(w)) < 1e-05) return false;
-  D3DVECTOR r{StoreSingle(double(xp) / w), StoreSingle(double(yp) / w), StoreSingle(double(zp) / w)};
-  vDest = r;
-  return true;
+// The three corners of a triangle as vectors, moved by m when asked to.
+void Corners(const D3DVERTEX& v1, const D3DVERTEX& v2, const D3DVERTEX& v3, const D3DMATRIX& m,
+             rt::Boolean transform, D3DVECTOR& a, D3DVECTOR& b, D3DVECTOR& c) {
+  a = GLOB::Vec3Copy(v1), b = GLOB::Vec3Copy(v2), c = GLOB::Vec3Copy(v3);
+  if (transform != 0) {
+    VectorProcs::Transform_Coord(a, a, m, kMinW);
+    VectorProcs::Transform_Coord(b, b, m, kMinW);
+    VectorProcs::Transform_Coord(c, c, m, kMinW);
+  }
 }
 
 // a, b: distances from the point to the segment's ends; c: the segment's length. True when
@@ -114,8 +97,9 @@ bool IsNear_VertexPath(const rt::Array<D3DVERTEX>& OBJvert, const D3DVECTOR& P) 
 rt::Boolean cCOLLISION::GetLinePoly_Intersection(const D3DVECTOR& PStart, const D3DVECTOR& PEnd,
                                                  const D3DVECTOR& Vert1, const D3DVECTOR& Vert2,
                                                  const D3DVECTOR& Vert3, D3DVECTOR& RetPos) {
-  D3DVECTOR n = Cross(V_Subtract(Vert2, Vert1), V_Subtract(Vert3, Vert1));
-  V_Normalize(n);
+  D3DVECTOR n;
+  Root().VectorCrossProduct(n, V_Subtract(Vert2, Vert1), V_Subtract(Vert3, Vert1));
+  Root().VectorNormalize(n);
   const double D = -Dot(n, Vert1);
   const double sx = double(PEnd.x) - PStart.x, sy = double(PEnd.y) - PStart.y, sz = double(PEnd.z) - PStart.z;
   const double den = n.x * sx + n.y * sy + n.z * sz;
@@ -126,9 +110,9 @@ rt::Boolean cCOLLISION::GetLinePoly_Intersection(const D3DVECTOR& PStart, const 
 
   // Inside when the angles the three vertices subtend at the point add up to a full turn.
   D3DVECTOR a = V_Subtract(Vert1, RetPos), b = V_Subtract(Vert2, RetPos), c = V_Subtract(Vert3, RetPos);
-  V_Normalize(a);
-  V_Normalize(b);
-  V_Normalize(c);
+  Root().VectorNormalize(a);
+  Root().VectorNormalize(b);
+  Root().VectorNormalize(c);
   double sum = (Arccos_Safe(Dot(a, b)) + Arccos_Safe(Dot(b, c)) + Arccos_Safe(Dot(c, a))) * kToDegrees;
   if (sum > 359.99 && sum < 360.00005) sum = 360.0;
   return rt::ToBoolean(std::fabs(sum - 360.0) <= 1e-07);
@@ -155,14 +139,10 @@ Variant cCOLLISION::GetFacet_MiddleVec(const D3DVECTOR& Vert1, const D3DVECTOR& 
 rt::Boolean cCOLLISION::GetPointTRI_Colision(const D3DVERTEX& Vert1, const D3DVERTEX& Vert2, const D3DVERTEX& Vert3,
                                              const D3DVECTOR& vPoint, const D3DMATRIX& vertMatrix,
                                              rt::Boolean Use_Transformation) {
-  D3DVECTOR a = GLOB::Vec3Copy(Vert1), b = GLOB::Vec3Copy(Vert2), c = GLOB::Vec3Copy(Vert3);
-  if (Use_Transformation != 0) {
-    Transform_Coord(a, a, vertMatrix);
-    Transform_Coord(b, b, vertMatrix);
-    Transform_Coord(c, c, vertMatrix);
-  }
+  D3DVECTOR a, b, c;
+  Corners(Vert1, Vert2, Vert3, vertMatrix, Use_Transformation, a, b, c);
   D3DVECTOR dir = V_Subtract(a, vPoint);
-  V_Normalize(dir);
+  Root().VectorNormalize(dir);
   double T = 0, U = 0, v = 0;
   return rt::ToBoolean(RayCollision(vPoint, dir, a, b, c, T, U, v) == 1);
 }
@@ -170,19 +150,15 @@ rt::Boolean cCOLLISION::GetPointTRI_Colision(const D3DVERTEX& Vert1, const D3DVE
 rt::Boolean cCOLLISION::GetPointTRI_Colision2(const D3DVERTEX& Vert1, const D3DVERTEX& Vert2,
                                               const D3DVERTEX& Vert3, const D3DVECTOR& vPoint,
                                               const D3DMATRIX& vertMatrix, rt::Boolean Use_Transformation) {
-  D3DVECTOR a = GLOB::Vec3Copy(Vert1), b = GLOB::Vec3Copy(Vert2), c = GLOB::Vec3Copy(Vert3);
-  if (Use_Transformation != 0) {
-    Transform_Coord(a, a, vertMatrix);
-    Transform_Coord(b, b, vertMatrix);
-    Transform_Coord(c, c, vertMatrix);
-  }
-  rt::Ref<dx::DirectX7> root = rt::New<dx::DirectX7>();
+  D3DVECTOR a, b, c;
+  Corners(Vert1, Vert2, Vert3, vertMatrix, Use_Transformation, a, b, c);
+  const dx::DirectX7& root = Root();
   const D3DVECTOR e1 = V_Subtract(a, b), e2 = V_Subtract(a, c);
   D3DVECTOR n;
-  root->VectorCrossProduct(n, e1, e2);
-  root->VectorNormalize(n);
-  const float d = -root->VectorDotProduct(n, a);
-  const float value = StoreSingle(double(root->VectorDotProduct(n, vPoint)) + d);
+  root.VectorCrossProduct(n, e1, e2);
+  root.VectorNormalize(n);
+  const float d = -root.VectorDotProduct(n, a);
+  const float value = StoreSingle(double(root.VectorDotProduct(n, vPoint)) + d);
   return rt::ToBoolean(value == 0.0f);
 }
 
@@ -245,28 +221,28 @@ rt::Boolean cCOLLISION::Get_ColisionEX(const D3DRMBOX& /*initialOBJ_BOX*/, const
 
 uint8_t cCOLLISION::RayCollision(const D3DVECTOR& orig, D3DVECTOR& Dir, const D3DVECTOR& vert0,
                                  const D3DVECTOR& Vert1, const D3DVECTOR& Vert2, double& T, double& U, double& v) {
-  rt::Ref<dx::DirectX7> root = rt::New<dx::DirectX7>();
-  root->VectorNormalize(Dir);
+  const dx::DirectX7& root = Root();
+  root.VectorNormalize(Dir);
   D3DVECTOR e1, e2, p;
-  root->VectorSubtract(e1, Vert1, vert0);
-  root->VectorSubtract(e2, Vert2, vert0);
-  root->VectorCrossProduct(p, Dir, e2);
-  const float det = root->VectorDotProduct(e1, p);
+  root.VectorSubtract(e1, Vert1, vert0);
+  root.VectorSubtract(e2, Vert2, vert0);
+  root.VectorCrossProduct(p, Dir, e2);
+  const float det = root.VectorDotProduct(e1, p);
   // The tolerance is the double 0.0001: a det of exactly 0.0001f (just below it) is still parallel.
   if (double(det) > -0.0001 && double(det) < 0.0001) return 0;
   const double inv = 1.0 / double(det);
 
   D3DVECTOR s;
-  root->VectorSubtract(s, orig, vert0);
-  U = double(root->VectorDotProduct(s, p)) * inv;
+  root.VectorSubtract(s, orig, vert0);
+  U = double(root.VectorDotProduct(s, p)) * inv;
   if (U < 0.0 || U > 1.0) return 0;
 
   D3DVECTOR q;
-  root->VectorCrossProduct(q, s, e1);
-  v = double(root->VectorDotProduct(Dir, q)) * inv;
+  root.VectorCrossProduct(q, s, e1);
+  v = double(root.VectorDotProduct(Dir, q)) * inv;
   if (v < 0.0 || U + v > 1.0) return 0;
 
-  T = double(root->VectorDotProduct(e2, q)) * inv;
+  T = double(root.VectorDotProduct(e2, q)) * inv;
   return 1;
 }
 
@@ -297,31 +273,13 @@ void cCOLLISION::OBJECT_getBoundingBOX(const rt::Array<D3DVERTEX>& lpVert, D3DRM
 }
 
 D3DMATRIX cCOLLISION::MRotate(const D3DMATRIX& dSource, float nValueX, float nValueY, float nValueZ) {
-  D3DMATRIX w = dSource;
-  const float angles[3] = {nValueX, nValueY, nValueZ};
-  for (int axis = 0; axis < 3; ++axis) {
-    if (angles[axis] == 0.0f) continue;
-    D3DMATRIX s;
-    M_Identity(s);
-    const double a = double(angles[axis]) * double(kRotateFactor);
-    const float c = StoreSingle(std::cos(a)), sn = StoreSingle(std::sin(a));
-    switch (axis) {
-      case 0: s.m22 = c, s.m23 = -sn, s.m32 = sn, s.m33 = c; break;
-      case 1: s.m11 = c, s.m13 = sn, s.m31 = -sn, s.m33 = c; break;
-      default: s.m11 = c, s.m12 = -sn, s.m21 = sn, s.m22 = c; break;
-    }
-    w = M_Multiply(s, w);  // W·scratch
-  }
-  return w;
+  D3DMATRIX scratch;
+  return GLOB::RotateDegWith(scratch, kRotateFactor, dSource, nValueX, nValueY, nValueZ);
 }
 
 D3DMATRIX cCOLLISION::MScale(const D3DMATRIX& dSource, float nValueX, float nValueY, float nValueZ) {
-  D3DMATRIX s;
-  M_Identity(s);
-  s.m11 = nValueX;
-  s.m22 = nValueY;
-  s.m33 = nValueZ;
-  return M_Multiply(s, dSource);  // dSource·S
+  D3DMATRIX scratch;
+  return GLOB::ScaleWith(scratch, dSource, nValueX, nValueY, nValueZ);  // dSource·S
 }
 
 }  // namespace korva

@@ -37,15 +37,6 @@ double AtanOverRoot(const Variant& num, const Variant& radicand) {
   return std::atan(rt::Div(n, root));
 }
 
-// Places cos/sin of one axis into an identity matrix, as every rotation builder of the system does.
-void PlaceAxis(D3DMATRIX& m, int axis, float c, float s) {
-  switch (axis) {
-    case 0: m.m22 = c, m.m23 = -s, m.m32 = s, m.m33 = c; break;
-    case 1: m.m11 = c, m.m13 = s, m.m31 = -s, m.m33 = c; break;
-    default: m.m11 = c, m.m12 = -s, m.m21 = s, m.m22 = c; break;
-  }
-}
-
 }  // namespace
 
 cMATH::cMATH() : DegFactor(GLOB::DegreeFactor) {}
@@ -55,9 +46,7 @@ cMATH::cMATH() : DegFactor(GLOB::DegreeFactor) {}
 D3DVECTOR cMATH::Vector(const Variant& X, const Variant& Y, const Variant& z) { return GLOB::MakeVec3V(X, Y, z); }
 
 D3DMATRIX cMATH::Matrix_Create(const D3DVECTOR& RotVec, const D3DVECTOR& ScalVec, const D3DVECTOR& TransVec) {
-  rt::Ref<dx::DirectX7> root = rt::New<dx::DirectX7>();
-  D3DMATRIX m;
-  root->IdentityMatrix(m);
+  D3DMATRIX m = dx::Identity();
   const double k = kCreateFactor;
   const double cx = StoreSingle(std::cos(RotVec.x * k)), sx = StoreSingle(std::sin(RotVec.x * k));
   const double cy = StoreSingle(std::cos(RotVec.y * k)), sy = StoreSingle(std::sin(RotVec.y * k));
@@ -80,15 +69,7 @@ D3DMATRIX cMATH::Matrix_Create(const D3DVECTOR& RotVec, const D3DVECTOR& ScalVec
 }
 
 Variant cMATH::VectorMatrixMultiply(D3DVECTOR& vDest, const D3DVECTOR& vSrc, const D3DMATRIX& Mat) {
-  const double x = vSrc.x, y = vSrc.y, z = vSrc.z;
-  const float xp = StoreSingle(x * Mat.m11 + y * Mat.m21 + z * Mat.m31 + Mat.m41);
-  const float yp = StoreSingle(x * Mat.m12 + y * Mat.m22 + z * Mat.m32 + Mat.m42);
-  const float zp = StoreSingle(x * Mat.m13 + y * Mat.m23 + z * Mat.m33 + Mat.m43);
-  const float w = StoreSingle(x * Mat.m14 + y * Mat.m24 + z * Mat.m34 + Mat.m44);
-  if (std::fabs(double(w)) < 1e-10) return Variant(int16_t(0));
-  D3DVECTOR r{StoreSingle(double(xp) / w), StoreSingle(double(yp) / w), StoreSingle(double(zp) / w)};
-  vDest = r;
-  return Variant(int16_t(1));
+  return Variant(int16_t(VectorProcs::Transform_Coord(vDest, vSrc, Mat, 1e-10) ? 1 : 0));
 }
 
 Variant cMATH::VerTEX_MatMULTILPY(const rt::Array<D3DVERTEX>& VERT, const D3DMATRIX& MATA,
@@ -128,24 +109,11 @@ void cMATH::IdentityMatrix(D3DMATRIX& Dest) { GLOB::Mat4Identity(Dest); }
 void cMATH::Matrix_dentity(D3DMATRIX& dMatrix) { GLOB::Mat4Identity(dMatrix); }
 
 D3DMATRIX cMATH::Matrix_Rotate(const D3DMATRIX& dSource, float nValueX, float nValueY, float nValueZ) {
-  D3DMATRIX w = dSource;
-  const float angles[3] = {nValueX, nValueY, nValueZ};
-  for (int axis = 0; axis < 3; ++axis) {
-    if (angles[axis] == 0.0f) continue;
-    GLOB::Mat4Identity(ScratchMatrix);
-    const double rad = double(angles[axis]) * double(DegFactor);
-    PlaceAxis(ScratchMatrix, axis, StoreSingle(std::cos(rad)), StoreSingle(std::sin(rad)));
-    w = GLOB::Mat4Multiply(ScratchMatrix, w);  // W·scratch
-  }
-  return w;
+  return GLOB::RotateDegWith(ScratchMatrix, DegFactor, dSource, nValueX, nValueY, nValueZ);
 }
 
 D3DMATRIX cMATH::Matrix_Translate(const D3DMATRIX& dSource, float nValueX, float nValueY, float nValueZ) {
-  GLOB::Mat4Identity(ScratchMatrix);
-  ScratchMatrix.m41 = nValueX;
-  ScratchMatrix.m42 = nValueY;
-  ScratchMatrix.m43 = nValueZ;
-  return GLOB::Mat4Multiply(ScratchMatrix, dSource);
+  return GLOB::TranslateWith(ScratchMatrix, dSource, nValueX, nValueY, nValueZ);
 }
 
 D3DMATRIX cMATH::MTrans_EX(const D3DMATRIX& dSource, const D3DVECTOR& VEC) {
@@ -157,26 +125,15 @@ D3DMATRIX cMATH::Matrix_Scale_Rotate_MOV(const D3DVECTOR& Vscal, const D3DVECTOR
   const D3DMATRIX S = GLOB::Mat4Scale(id, Vscal.x, Vscal.y, Vscal.z);
   const D3DMATRIX R = GLOB::Mat4RotateDeg(id, Vrot.x, Vrot.y, Vrot.z);
   const D3DMATRIX T = GLOB::Mat4Translate(id, Vmov.x, Vmov.y, Vmov.z);
-  rt::Ref<dx::DirectX7> root = rt::New<dx::DirectX7>();
-  D3DMATRIX SR, SRT;
-  root->MatrixMultiply(SR, S, R);
-  root->MatrixMultiply(SRT, SR, T);
-  return SRT;
+  return dx::MatrixProduct(dx::MatrixProduct(S, R), T);
 }
 
 D3DMATRIX cMATH::Matrix_Multiply(const D3DMATRIX& dM1, const D3DMATRIX& dM2) {
-  rt::Ref<dx::DirectX7> root = rt::New<dx::DirectX7>();
-  D3DMATRIX r;
-  root->MatrixMultiply(r, dM2, dM1);
-  return r;
+  return GLOB::Mat4Multiply(dM1, dM2);
 }
 
 D3DMATRIX cMATH::Matrix_Scale(const D3DMATRIX& dSource, float nValueX, float nValueY, float nValueZ) {
-  GLOB::Mat4Identity(ScratchMatrix);
-  ScratchMatrix.m11 = nValueX;
-  ScratchMatrix.m22 = nValueY;
-  ScratchMatrix.m33 = nValueZ;
-  return GLOB::Mat4Multiply(ScratchMatrix, dSource);
+  return GLOB::ScaleWith(ScratchMatrix, dSource, nValueX, nValueY, nValueZ);
 }
 
 // The factor is a Single variant, so the operand's type decides the precision of the result.

@@ -225,10 +225,11 @@ const Composed kComposed[] = {
     {0xFF, 'y', kDiaeresis},
 };
 
-void Parse(const char* rows, uint8_t* out) {
+// Reads at most n rows of a drawing into out.
+void Parse(const char* rows, uint8_t* out, int n) {
   int r = 0, c = 0;
   uint8_t bits = 0;
-  for (const char* p = rows; *p && r < kGlyphRows; ++p) {
+  for (const char* p = rows; *p && r < n; ++p) {
     if (*p == ' ') continue;
     bits = static_cast<uint8_t>((bits << 1) | (*p == '#' ? 1 : 0));
     if (++c == 5) {
@@ -248,14 +249,14 @@ struct Face {
   Face() {
     for (const Art& a : kArts) {
       uint8_t* g = a.cp == kDotlessI ? dotlessI : glyphs[a.cp];
-      Parse(a.rows, g + 2);  // the drawing starts below the two accent rows
+      Parse(a.rows, g + 2, kGlyphRows - 2);  // the drawing starts below the two accent rows
       if (a.cp < 256) present[a.cp] = true;
     }
     for (const Composed& k : kComposed) {
       uint8_t* g = glyphs[k.cp];
       std::memcpy(g, k.base == kDotlessI ? dotlessI : glyphs[k.base], kGlyphRows);
       uint8_t mark[2];
-      Parse(kMarks[k.mark], mark);
+      Parse(kMarks[k.mark], mark, 2);
       bool capital = k.base >= 'A' && k.base <= 'Z';
       int at = k.mark == kCedilla ? 9 : capital ? 0 : 2;
       g[at] |= mark[0];

@@ -1,6 +1,5 @@
 #include "platform/dx/Direct3DDevice7.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include "platform/dx/DXErrors.hpp"
 #include "platform/dx/Direct3D7.hpp"
 #include "platform/dx/DirectDraw7.hpp"
+#include "platform/dx/DirectX7.hpp"
 #include "platform/dx/Platform.hpp"
 #include "platform/dx/PlatformState.hpp"
 
@@ -53,16 +53,9 @@ void Push(std::vector<double>& a, const D3DLIGHT7& l) {
 
 // The process-wide list of live devices; the surfaces reach the devices of their thread
 // through it. A device may go at any time (at its thread's exit, after the platform state),
-// so the list needs nothing thread-local but the thread's number.
+// so the list needs nothing thread-local but the thread's number (ThreadNumber).
 constinit std::mutex gDevicesLock;
 Direct3DDevice7* gDevicesHead = nullptr;
-std::atomic<uint64_t> gThreads{0};
-thread_local uint64_t tThread = 0;
-
-uint64_t ThisThread() {
-  if (!tThread) tThread = ++gThreads;
-  return tThread;
-}
 
 D3DLIGHT7 DefaultLight() {
   D3DLIGHT7 l;
@@ -84,7 +77,7 @@ Direct3DDevice7::Direct3DDevice7(int32_t kind, const rt::Ref<DirectDrawSurface7>
     raster_.SetThreads(threads);
     raster_.SetDeferred(true);
   }
-  ownerThread_ = ThisThread();
+  ownerThread_ = ThreadNumber();
   std::lock_guard<std::mutex> lock(gDevicesLock);
   liveNext_ = gDevicesHead;
   if (gDevicesHead) gDevicesHead->livePrev_ = this;
@@ -104,14 +97,14 @@ Direct3DDevice7::~Direct3DDevice7() {
 }
 
 void Direct3DDevice7::FlushDeferred() {
-  const uint64_t me = ThisThread();
+  const uint64_t me = ThreadNumber();
   std::lock_guard<std::mutex> lock(gDevicesLock);
   for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_)
     if (d->ownerThread_ == me) d->raster_.Flush();
 }
 
 void Direct3DDevice7::UseRenderThreads(int32_t threads) {
-  const uint64_t me = ThisThread();
+  const uint64_t me = ThreadNumber();
   std::lock_guard<std::mutex> lock(gDevicesLock);
   for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_)
     if (d->ownerThread_ == me) {
@@ -128,7 +121,7 @@ void Direct3DDevice7::FlushIfOpen() {
 }
 
 void Direct3DDevice7::FlushOthers() const {
-  const uint64_t me = ThisThread();
+  const uint64_t me = ThreadNumber();
   std::lock_guard<std::mutex> lock(gDevicesLock);
   for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_)
     if (d != this && d->ownerThread_ == me) d->raster_.Flush();
@@ -464,7 +457,7 @@ void Direct3DDevice7::GetTransform(int32_t state, D3DMATRIX& matrix) {
     default: {
       if (state < 16 || state > 23) rt::RaisePlatform(DDERR_INVALIDPARAMS);
       auto it = textureTransforms_.find(state);
-      matrix = it == textureTransforms_.end() ? D3DMATRIX{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} : it->second;
+      matrix = it == textureTransforms_.end() ? Identity() : it->second;
     }
   }
 }

@@ -19,8 +19,6 @@ namespace {
 constexpr int32_t kMaxSide = 16384;
 constexpr int64_t kMaxSurfaceBytes = int64_t(256) << 20;
 
-int32_t PitchOf(int32_t width, PixelFormat f) { return (width * BytesPerPixel(f) + 3) & ~3; }
-
 PixelFormat FormatOfBpp(int32_t bpp) {
   switch (bpp) {
     case 8: return PixelFormat::PAL8;
@@ -35,7 +33,7 @@ DDSURFACEDESC2 ModeDesc(int32_t w, int32_t h, int32_t bpp) {
   d.lFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_REFRESHRATE;
   d.lWidth = w;
   d.lHeight = h;
-  d.lPitch = PitchOf(w, FormatOfBpp(bpp));
+  d.lPitch = DirectDrawSurface7::PitchOf(w, FormatOfBpp(bpp));
   d.lRefreshRate = 60;
   d.ddpfPixelFormat = DescribePixelFormat(FormatOfBpp(bpp));
   d.ddpfPixelFormat.lRGBBitCount = bpp;
@@ -231,7 +229,7 @@ rt::Ref<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDESC2& in)
     d.lFlags |= DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
     d.lWidth = w;
     d.lHeight = h;
-    d.lPitch = PitchOf(w, f);
+    d.lPitch = DirectDrawSurface7::PitchOf(w, f);
     d.ddpfPixelFormat = DescribePixelFormat(f);
     d.ddsCaps.lCaps = caps | DDSCAPS_VIDEOMEMORY;
     auto primary = rt::New<DirectDrawSurface7>(d, f, w, h, true);
@@ -258,7 +256,7 @@ rt::Ref<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDESC2& in)
   if (caps & DDSCAPS_ZBUFFER) {
     if (in.lFlags & DDSD_PIXELFORMAT) {
       f = PixelFormatOf(in.ddpfPixelFormat);
-      if (f != PixelFormat::Z16 && f != PixelFormat::Z32 && f != PixelFormat::Z24S8) f = PixelFormat::Unknown;
+      if (!win::IsDepthFormat(f)) f = PixelFormat::Unknown;
     } else if (in.lFlags & DDSD_ZBUFFERBITDEPTH) {
       f = in.lZBufferBitDepth == 16 ? PixelFormat::Z16
           : in.lZBufferBitDepth == 32 ? PixelFormat::Z32
@@ -269,10 +267,10 @@ rt::Ref<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDESC2& in)
     }
   } else {
     f = (in.lFlags & DDSD_PIXELFORMAT) ? PixelFormatOf(in.ddpfPixelFormat) : DisplayPixelFormat();
-    if (f == PixelFormat::Z16 || f == PixelFormat::Z32 || f == PixelFormat::Z24S8) f = PixelFormat::Unknown;
+    if (win::IsDepthFormat(f)) f = PixelFormat::Unknown;
   }
   if (f == PixelFormat::Unknown) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
-  int32_t pitch = PitchOf(w, f);
+  int32_t pitch = DirectDrawSurface7::PitchOf(w, f);
   if (static_cast<int64_t>(pitch) * h > kMaxSurfaceBytes) rt::RaisePlatform(DDERR_OUTOFMEMORY);
 
   if (caps == 0) caps = DDSCAPS_OFFSCREENPLAIN;
@@ -314,9 +312,9 @@ rt::Ref<DirectDrawSurface7> DirectDraw7::CreateSurfaceFromFile(const std::string
   win::PixelView sv = surface->View();
   if (sv.format != PixelFormat::DUDV88) {
     for (int32_t y = 0; y < sv.height; ++y) {
-      int32_t py = static_cast<int32_t>((int64_t(2 * y + 1) * pv.height) / (2 * int64_t(sv.height)));
+      int32_t py = static_cast<int32_t>(win::NearestSource(y, sv.height, pv.height));
       for (int32_t x = 0; x < sv.width; ++x) {
-        int32_t px = static_cast<int32_t>((int64_t(2 * x + 1) * pv.width) / (2 * int64_t(sv.width)));
+        int32_t px = static_cast<int32_t>(win::NearestSource(x, sv.width, pv.width));
         sv.SetRaw(x, y, win::FromARGB(sv.format, pv.ARGB(px, py) & 0x00FFFFFFu));
       }
     }

@@ -1,7 +1,6 @@
 #include "platform/dx/DirectDrawSurface7.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -16,6 +15,7 @@
 
 namespace korva::dx {
 
+using win::IsColourFormat;
 using win::PixelFormat;
 using win::PixelView;
 
@@ -26,16 +26,9 @@ namespace {
 static_assert(std::is_trivially_destructible_v<std::mutex>);
 constinit std::mutex gLiveLock;
 constinit DirectDrawSurface7* gLiveHead = nullptr;
-std::atomic<uint64_t> gThreadCount{0};
 
-// Plain thread-local numbers: no destructor, so readable during the whole thread exit.
-thread_local uint64_t tThreadNumber = 0;
+// A plain thread-local number: no destructor, so readable during the whole thread exit.
 thread_local int32_t tNextSerial = 1;
-
-uint64_t ThisThread() {
-  if (tThreadNumber == 0) tThreadNumber = ++gThreadCount;
-  return tThreadNumber;
-}
 
 // Set when the thread's GDI table is about to go at thread exit. The watch is made right after
 // the first DC of the thread, so after that table, and therefore goes before it; a surface
@@ -57,8 +50,6 @@ RECT Intersect(const RECT& a, const RECT& b) {
   return RECT{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
               std::min(a.Bottom, b.Bottom)};
 }
-bool IsDepth(PixelFormat f) { return f == PixelFormat::Z16 || f == PixelFormat::Z32 || f == PixelFormat::Z24S8; }
-bool IsColour(PixelFormat f) { return !IsDepth(f) && f != PixelFormat::DUDV88 && f != PixelFormat::Unknown; }
 
 uint32_t RawMask(PixelFormat f) {
   switch (BytesPerPixel(f)) {
@@ -69,9 +60,8 @@ uint32_t RawMask(PixelFormat f) {
   }
 }
 
-// Source coordinate of destination offset d along a span of dn pixels mapped from sn pixels
-// (nearest texel, sampled at pixel centres).
-inline int32_t MapNearest(int64_t d, int64_t dn, int64_t sn) { return static_cast<int32_t>(((2 * d + 1) * sn) / (2 * dn)); }
+// Source offset of destination offset d along a span of dn pixels mapped from sn pixels.
+inline int32_t MapNearest(int64_t d, int64_t dn, int64_t sn) { return static_cast<int32_t>(win::NearestSource(d, dn, sn)); }
 
 // Converts n pixels of a row to opaque 0xAARRGGBB; xs picks the source columns (nullptr: the
 // first n in order). The format switch stays outside the pixel loop.
@@ -101,8 +91,7 @@ void RowToARGB(const PixelView& v, int32_t y, int32_t x0, const int32_t* xs, int
       ConvertRow([&](int32_t i) {
         uint16_t c;
         std::memcpy(&c, base + static_cast<size_t>(i) * 2, 2);
-        uint32_t r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
-        return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+        return win::ToARGB(PixelFormat::RGB565, c);
       }, xs, n, dst);
       break;
     }
@@ -117,14 +106,14 @@ void RowToARGB(const PixelView& v, int32_t y, int32_t x0, const int32_t* xs, int
 DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat format, int32_t width, int32_t height,
                                        bool primary)
     : desc_(desc), format_(format), width_(width), height_(height), primary_(primary), serial_(tNextSerial++) {
-  pitch_ = (width_ * BytesPerPixel(format_) + 3) & ~3;
+  pitch_ = PitchOf(width_, format_);
   desc_.lPitch = pitch_;
   pixels_.assign(static_cast<size_t>(pitch_) * height_, 0);
   if (desc_.lFlags & DDSD_CKSRCBLT) {
     hasSrcKey_ = true;
     srcKey_ = desc_.ddckCKSrcBlt;
   }
-  ownerThread_ = ThisThread();
+  ownerThread_ = ThreadNumber();
   std::lock_guard<std::mutex> lock(gLiveLock);
   liveNext_ = gLiveHead;
   if (gLiveHead) gLiveHead->livePrev_ = this;
@@ -134,7 +123,7 @@ DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat f
 DirectDrawSurface7::~DirectDrawSurface7() {
   Direct3DDevice7::FlushDeferred();  // no queued draw may reach the pixels once they are gone
   // A DC lives in the GDI table of the thread that made it.
-  if (dc_ && dcThread_ == ThisThread() && !tGdiGone) win::DeleteDCOverPixels(dc_);
+  if (dc_ && dcThread_ == ThreadNumber() && !tGdiGone) win::DeleteDCOverPixels(dc_);
   std::lock_guard<std::mutex> lock(gLiveLock);
   if (livePrev_)
     livePrev_->liveNext_ = liveNext_;
@@ -144,7 +133,7 @@ DirectDrawSurface7::~DirectDrawSurface7() {
 }
 
 std::vector<DirectDrawSurface7*> DirectDrawSurface7::LiveSurfaces() {
-  uint64_t me = ThisThread();
+  uint64_t me = ThreadNumber();
   std::vector<DirectDrawSurface7*> out;
   std::lock_guard<std::mutex> lock(gLiveLock);
   for (DirectDrawSurface7* s = gLiveHead; s; s = s->liveNext_)
@@ -162,7 +151,7 @@ PixelView DirectDrawSurface7::View() const {
   return v;
 }
 
-bool DirectDrawSurface7::IsZBuffer() const { return IsDepth(format_); }
+bool DirectDrawSurface7::IsZBuffer() const { return win::IsDepthFormat(format_); }
 
 rt::Ref<DirectDrawSurface7> DirectDrawSurface7::AttachedZBuffer() const {
   for (const auto& s : attached_)
@@ -274,7 +263,7 @@ int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSu
   RECT c = d;
   if (!ClipDest(c)) rt::RaisePlatform(DDERR_INVALIDRECT);
   bool sameFormat = src->format_ == format_;
-  if (!sameFormat && (!IsColour(format_) || !IsColour(src->format_))) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
+  if (!sameFormat && (!IsColourFormat(format_) || !IsColourFormat(src->format_))) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
   if (lost_ || src->lost_) return DDERR_SURFACELOST;
   if (primary_) {
     if (int32_t f = ThePlatformState().faults.presentBlt) return f;
@@ -362,7 +351,7 @@ int32_t DirectDrawSurface7::BltFast(int32_t x, int32_t y, const rt::Ref<DirectDr
   int64_t right = int64_t(x) + (s.Right - s.Left), bottom = int64_t(y) + (s.Bottom - s.Top);
   if (x < 0 || y < 0 || right > width_ || bottom > height_) rt::RaisePlatform(DDERR_INVALIDRECT);
   bool sameFormat = src->format_ == format_;
-  if (!sameFormat && (!IsColour(format_) || !IsColour(src->format_))) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
+  if (!sameFormat && (!IsColourFormat(format_) || !IsColourFormat(src->format_))) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
   if (lost_ || src->lost_) return DDERR_SURFACELOST;
   if (dc_ || locked_ || src->dc_ || src->locked_) return DDERR_SURFACEBUSY;
   bool srcKeyed = (trans & DDBLTFAST_SRCCOLORKEY) && src->hasSrcKey_;
@@ -487,13 +476,13 @@ win::HDC DirectDrawSurface7::GetDC() {
   CheckNotLost();
   if (dc_) rt::RaisePlatform(DDERR_DCALREADYCREATED);
   if (locked_) rt::RaisePlatform(DDERR_SURFACEBUSY);
-  if (!IsColour(format_)) rt::RaisePlatform(DDERR_CANTCREATEDC);
+  if (!IsColourFormat(format_)) rt::RaisePlatform(DDERR_CANTCREATEDC);
   win::HDC dc = win::CreateDCOverPixels(View());
   if (!dc) rt::RaisePlatform(DDERR_CANTCREATEDC);
   thread_local GdiWatch watch;
   (void)watch;
   dc_ = dc;
-  dcThread_ = ThisThread();
+  dcThread_ = ThreadNumber();
   return dc;
 }
 
@@ -554,17 +543,13 @@ void DirectDrawSurface7::DrawText(int32_t x, int32_t y, const std::string& text,
   Direct3DDevice7::FlushDeferred();
   CheckNotLost();
   if (locked_ || dc_) rt::RaisePlatform(DDERR_SURFACEBUSY);
-  if (!IsColour(format_)) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
+  if (!IsColourFormat(format_)) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
   if (useCurrentPosition) {
     x = textX_;
     y = textY_;
   }
   // Colours are COLORREFs (red in the low byte); text is written with alpha bits 0, as GDI does.
-  auto pack = [&](int32_t c) {
-    uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-    return win::FromARGB(format_, (r << 16) | (g << 8) | b);
-  };
-  uint32_t fg = pack(foreColor_), bg = pack(fontBackColor_);
+  uint32_t fg = win::FromARGB(format_, win::RGBOf(foreColor_)), bg = win::FromARGB(format_, win::RGBOf(fontBackColor_));
   PixelView v = View();
   int64_t penX = x;
   RECT touched{x, y, x, static_cast<int32_t>(std::min<int64_t>(int64_t(y) + font::kCellHeight, INT32_MAX))};

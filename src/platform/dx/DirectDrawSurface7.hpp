@@ -73,6 +73,10 @@ class DirectDrawSurface7 : public rt::Object {
   void Unlock(const RECT& r = RECT{});
 
   // --- platform side ---
+  // Bytes per row of a surface: rows padded to 4 bytes.
+  static int32_t PitchOf(int32_t width, win::PixelFormat format) {
+    return (width * win::BytesPerPixel(format) + 3) & ~3;
+  }
   win::PixelView View() const;
   win::PixelFormat Format() const { return format_; }
   int32_t Width() const { return width_; }

@@ -1,6 +1,7 @@
 #include "platform/dx/Platform.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/dx/Direct3DDevice7.hpp"
@@ -14,6 +15,16 @@ namespace korva::dx {
 PlatformState& ThePlatformState() {
   thread_local PlatformState state;
   return state;
+}
+
+namespace {
+std::atomic<uint64_t> gThreadCount{0};
+thread_local uint64_t tThreadNumber = 0;
+}  // namespace
+
+uint64_t ThreadNumber() {
+  if (tThreadNumber == 0) tThreadNumber = ++gThreadCount;
+  return tThreadNumber;
 }
 
 void Platform::Reset() {
@@ -123,8 +134,7 @@ Picture Platform::SurfacePicture(const DirectDrawSurface7& s) {
   p.width = v.width;
   p.height = v.height;
   p.argb.resize(static_cast<size_t>(v.width) * v.height);
-  bool colour = s.Format() != win::PixelFormat::Z16 && s.Format() != win::PixelFormat::Z32 &&
-                s.Format() != win::PixelFormat::Z24S8 && s.Format() != win::PixelFormat::DUDV88;
+  const bool colour = win::IsColourFormat(s.Format());
   for (int32_t y = 0; y < v.height; ++y)
     for (int32_t x = 0; x < v.width; ++x)
       p.argb[static_cast<size_t>(y) * v.width + x] = colour ? v.ARGB(x, y) : v.Raw(x, y);

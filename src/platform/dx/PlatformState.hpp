@@ -26,4 +26,9 @@ struct PlatformState {
 
 PlatformState& ThePlatformState();
 
+// Number of the calling thread (1, 2, ... in the order threads first ask): a plain thread-local
+// number with no destructor, readable during the whole thread exit. Surfaces and devices mark
+// their thread with it.
+uint64_t ThreadNumber();
+
 }  // namespace korva::dx

@@ -14,14 +14,30 @@ namespace korva::rt {
 inline constexpr int64_t kMaxArrayBytes = int64_t(1) << 32;
 
 namespace detail {
+// An element count beyond the size limits raises 7.
+template <class T>
+void CheckCount(int64_t n) {
+  if (n > std::numeric_limits<int32_t>::max() || n > kMaxArrayBytes / static_cast<int64_t>(sizeof(T)))
+    Raise(errOutOfMemory);
+}
 // Element count of lb To ub, or error 9 for an empty range; 7 beyond the size limits.
 template <class T>
 int64_t CheckedExtent(int32_t lbound, int32_t ubound) {
   if (ubound < lbound) Raise(errSubscript);
   const int64_t n = static_cast<int64_t>(ubound) - lbound + 1;
-  if (n > std::numeric_limits<int32_t>::max() || n > kMaxArrayBytes / static_cast<int64_t>(sizeof(T)))
-    Raise(errOutOfMemory);
+  CheckCount<T>(n);
   return n;
+}
+// Resizes v to n elements; a failed allocation raises 7.
+template <class T>
+void Resize(std::vector<T>& v, size_t n) {
+  try {
+    v.resize(n);
+  } catch (const std::bad_alloc&) {
+    Raise(errOutOfMemory);
+  } catch (const std::length_error&) {
+    Raise(errOutOfMemory);
+  }
 }
 }  // namespace detail
 
@@ -47,9 +63,9 @@ class Array {
 
   // ReDim a(lb To ub): discards the contents; elements start zeroed / default.
   void ReDim(int32_t lbound, int32_t ubound) {
-    size_t n = CheckedCount(lbound, ubound);
+    const auto n = static_cast<size_t>(detail::CheckedExtent<T>(lbound, ubound));
     std::vector<T> fresh;
-    Allocate(fresh, n);
+    detail::Resize(fresh, n);
     data_.swap(fresh);
     lb_ = lbound;
     dimensioned_ = true;
@@ -63,14 +79,7 @@ class Array {
       return;
     }
     if (lbound != lb_) Raise(errSubscript);  // only the last bound may change
-    size_t n = CheckedCount(lbound, ubound);
-    try {
-      data_.resize(n);
-    } catch (const std::bad_alloc&) {
-      Raise(errOutOfMemory);
-    } catch (const std::length_error&) {
-      Raise(errOutOfMemory);
-    }
+    detail::Resize(data_, static_cast<size_t>(detail::CheckedExtent<T>(lbound, ubound)));
   }
   void ReDimPreserve(int32_t ubound) { ReDimPreserve(dimensioned_ ? lb_ : 0, ubound); }
 
@@ -104,18 +113,6 @@ class Array {
     if (k < 0 || k >= static_cast<int64_t>(data_.size())) Raise(errSubscript);
     return static_cast<size_t>(k);
   }
-  static size_t CheckedCount(int32_t lbound, int32_t ubound) {
-    return static_cast<size_t>(detail::CheckedExtent<T>(lbound, ubound));
-  }
-  static void Allocate(std::vector<T>& v, size_t n) {
-    try {
-      v.resize(n);
-    } catch (const std::bad_alloc&) {
-      Raise(errOutOfMemory);
-    } catch (const std::length_error&) {
-      Raise(errOutOfMemory);
-    }
-  }
 
   int32_t lb_ = 0;
   std::vector<T> data_;
@@ -142,16 +139,9 @@ class Array2 {
   void ReDim(int32_t lb1, int32_t ub1, int32_t lb2, int32_t ub2) {
     const int64_t n1 = detail::CheckedExtent<T>(lb1, ub1), n2 = detail::CheckedExtent<T>(lb2, ub2);
     // Each extent is below 2^31, so the product cannot wrap.
-    if (n1 * n2 > std::numeric_limits<int32_t>::max() || n1 * n2 > kMaxArrayBytes / static_cast<int64_t>(sizeof(T)))
-      Raise(errOutOfMemory);
+    detail::CheckCount<T>(n1 * n2);
     std::vector<T> fresh;
-    try {
-      fresh.resize(static_cast<size_t>(n1 * n2));
-    } catch (const std::bad_alloc&) {
-      Raise(errOutOfMemory);
-    } catch (const std::length_error&) {
-      Raise(errOutOfMemory);
-    }
+    detail::Resize(fresh, static_cast<size_t>(n1 * n2));
     data_.swap(fresh);
     lb1_ = lb1;
     lb2_ = lb2;

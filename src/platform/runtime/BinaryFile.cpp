@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "platform/runtime/Error.hpp"
 
@@ -52,15 +54,19 @@ void BinaryFile::ReadBytes(void* dst, size_t n) {
   if (fd_ < 0) Raise(errBadFileName);
   if (n == 0) return;
   auto* out = static_cast<uint8_t*>(dst);
-  std::memset(out, 0, n);
+  // Only the part before the end is read; the rest (and whatever a short read leaves) is zeros.
+  const size_t avail = pos_ < size_ ? static_cast<size_t>(std::min<uint64_t>(n, uint64_t(size_ - pos_))) : 0;
   size_t got = 0;
-  while (got < n && pos_ + static_cast<int64_t>(got) < size_) {
-    ssize_t r = ::pread(fd_, out + got, n - got, pos_ + static_cast<int64_t>(got));
+  while (got < avail) {
+    ssize_t r = ::pread(fd_, out + got, avail - got, pos_ + static_cast<int64_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
-  pos_ += static_cast<int64_t>(n);
+  std::memset(out + got, 0, n - got);
+  // The position saturates rather than wrapping for a seek far past the end.
+  const auto room = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - pos_);
+  pos_ = n > room ? std::numeric_limits<int64_t>::max() : pos_ + static_cast<int64_t>(n);
 }
 
 std::string BinaryFile::ReadString(size_t n) {

@@ -1,13 +1,11 @@
 #include "platform/runtime/Numeric.hpp"
 
-#include <cfloat>
 #include <limits>
 
 namespace korva::rt {
 
 float StoreSingle(double v) {
-  if (std::isnan(v)) Raise(errOverflow);
-  if (v > static_cast<double>(FLT_MAX) || v < -static_cast<double>(FLT_MAX)) Raise(errOverflow);
+  if (!FitsSingle(v)) Raise(errOverflow);
   return static_cast<float>(v);
 }
 
@@ -50,23 +48,18 @@ double RoundHalfEven(double v) {
   return std::nearbyint(v);  // default rounding mode: to nearest, ties to even
 }
 
-int16_t CInt(double v) {
-  double r = RoundHalfEven(v);
-  if (std::isnan(r) || r < -32768.0 || r > 32767.0) Raise(errOverflow);
-  return static_cast<int16_t>(r);
+namespace {
+template <class T>
+T RoundTo(double v) {
+  const double r = RoundHalfEven(v);
+  if (!FitsIn<T>(r)) Raise(errOverflow);
+  return static_cast<T>(r);
 }
+}  // namespace
 
-int32_t CLng(double v) {
-  double r = RoundHalfEven(v);
-  if (std::isnan(r) || r < -2147483648.0 || r > 2147483647.0) Raise(errOverflow);
-  return static_cast<int32_t>(r);
-}
-
-uint8_t CByte(double v) {
-  double r = RoundHalfEven(v);
-  if (std::isnan(r) || r < 0.0 || r > 255.0) Raise(errOverflow);
-  return static_cast<uint8_t>(r);
-}
+int16_t CInt(double v) { return RoundTo<int16_t>(v); }
+int32_t CLng(double v) { return RoundTo<int32_t>(v); }
+uint8_t CByte(double v) { return RoundTo<uint8_t>(v); }
 
 double Int(double v) { return std::floor(v); }
 double Fix(double v) { return std::trunc(v); }

@@ -1,10 +1,20 @@
 #pragma once
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/runtime/Error.hpp"
 
 namespace korva::rt {
+
+// Whether v fits a Single: within the float range (false for NaN and the infinities).
+inline bool FitsSingle(double v) { return v >= -double(FLT_MAX) && v <= double(FLT_MAX); }
+// Whether a whole number v lies in the range of the integer type T (false for NaN).
+template <class T>
+constexpr bool FitsIn(double v) {
+  return v >= double(std::numeric_limits<T>::min()) && v <= double(std::numeric_limits<T>::max());
+}
 
 // Floating store rule: arithmetic is done in double and stored at the field's width here.
 // Beyond the float range (or NaN from an overflowed operation) raises 6.

@@ -1,7 +1,6 @@
 #include "platform/runtime/Variant.hpp"
 
 #include <cctype>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -205,23 +204,23 @@ Rank Combine(Rank a, Rank b) {
 
 // Stores a result in the given rank, widening on overflow as the run time does.
 Variant Fit(double r, Rank k) {
-  if (std::isnan(r) || std::isinf(r)) Raise(errOverflow);
+  CheckDouble(r);
   for (;;) {
     switch (k) {
       case rByte:
-        if (r >= 0 && r <= 255) return Variant(static_cast<uint8_t>(r));
+        if (FitsIn<uint8_t>(r)) return Variant(static_cast<uint8_t>(r));
         k = rInteger;
         break;
       case rInteger:
-        if (r >= -32768 && r <= 32767) return Variant(static_cast<int16_t>(r));
+        if (FitsIn<int16_t>(r)) return Variant(static_cast<int16_t>(r));
         k = rLong;
         break;
       case rLong:
-        if (r >= -2147483648.0 && r <= 2147483647.0) return Variant(static_cast<int32_t>(r));
+        if (FitsIn<int32_t>(r)) return Variant(static_cast<int32_t>(r));
         k = rDouble;
         break;
       case rSingle:
-        if (std::fabs(r) <= static_cast<double>(FLT_MAX)) return Variant(static_cast<float>(r));
+        if (FitsSingle(r)) return Variant(static_cast<float>(r));
         k = rDouble;
         break;
       case rDouble: return Variant(r);

@@ -1,6 +1,21 @@
 #include "platform/win/Desktop.hpp"
 
+#include <algorithm>
+#include <climits>
+
 namespace korva::win {
+
+namespace {
+
+// The outer rectangle at (x, y) of w x h; far edges past the coordinate range stop at its end.
+RECT OuterRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+  auto edge = [](int32_t p, int32_t n) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(p) + n, INT32_MIN, INT32_MAX));
+  };
+  return RECT{x, y, edge(x, w), edge(y, h)};
+}
+
+}  // namespace
 
 Desktop::Desktop() { Reset(); }
 
@@ -41,7 +56,7 @@ HWND Desktop::CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, const std
   next_ += 0x10;
   Window win;
   win.handle = hwnd;
-  win.outer = RECT{x, y, x + w, y + h};
+  win.outer = OuterRect(x, y, w, h);
   win.title = title;
   windows_[hwnd] = win;
   return hwnd;
@@ -69,7 +84,7 @@ bool Desktop::GetWindowRect(HWND h, RECT& r) const {
 }
 
 void Desktop::MoveWindow(HWND h, int32_t x, int32_t y, int32_t w, int32_t hgt) {
-  if (auto* win = FindWindow(h)) win->outer = RECT{x, y, x + w, y + hgt};
+  if (auto* win = FindWindow(h)) win->outer = OuterRect(x, y, w, hgt);
 }
 
 std::vector<HWND> Desktop::Windows() const {

@@ -131,19 +131,6 @@ std::array<uint32_t, 256> Palette332() {
   return p;
 }
 
-bool IsColourFormat(PixelFormat f) {
-  switch (f) {
-    case PixelFormat::RGB565:
-    case PixelFormat::ARGB1555:
-    case PixelFormat::ARGB4444:
-    case PixelFormat::XRGB8888:
-    case PixelFormat::ARGB8888:
-    case PixelFormat::BGR24:
-    case PixelFormat::PAL8: return true;
-    default: return false;
-  }
-}
-
 int32_t BitsOf(PixelFormat f) {
   switch (f) {
     case PixelFormat::ARGB1555: return 16;
@@ -235,15 +222,6 @@ void Store(const Target& t, int32_t x, int32_t y, uint32_t argb) {
   v.SetRaw(x, y, raw);
 }
 
-uint32_t Load(const PixelView& v, int32_t x, int32_t y) { return v.ARGB(x, y); }
-
-COLORREF ToColorRef(uint32_t argb) {
-  return static_cast<COLORREF>(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
-}
-uint32_t FromColorRef(COLORREF c) {
-  uint32_t u = static_cast<uint32_t>(c);
-  return 0xFF000000u | ((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF);
-}
 
 // Ternary raster operation on 24-bit colours; the brush is white.
 uint32_t ApplyRop(uint32_t rop, uint32_t s, uint32_t d) {
@@ -297,11 +275,11 @@ void Blit(const Target& dst, int64_t dx, int64_t dy, int64_t dw, int64_t dh, con
   bool plain = same && !mirrorX && !mirrorY;
   auto srcCol = [&](int64_t x) -> int64_t {
     int64_t i = mirrorX ? dw - 1 - (x - dx) : x - dx;
-    return sx + (same ? i : ((2 * i + 1) * sw) / (2 * dw));
+    return sx + (same ? i : NearestSource(i, dw, sw));
   };
   auto srcRow = [&](int64_t y) -> int64_t {
     int64_t i = mirrorY ? dh - 1 - (y - dy) : y - dy;
-    return sy + (same ? i : ((2 * i + 1) * sh) / (2 * dh));
+    return sy + (same ? i : NearestSource(i, dh, sh));
   };
   // Fast path: plain copy between distinct memories of one format.
   if (src && plain && ((rop >> 16) & 0xFF) == 0xCC && src->format == dv.format && dv.format != PixelFormat::PAL8 &&
@@ -332,9 +310,9 @@ void Blit(const Target& dst, int64_t dx, int64_t dy, int64_t dw, int64_t dh, con
           has[k] = 0;
           continue;
         }
-        s = Load(*src, static_cast<int32_t>(c), static_cast<int32_t>(r));
+        s = src->ARGB(static_cast<int32_t>(c), static_cast<int32_t>(r));
       }
-      uint32_t d = useDest ? Load(dv, static_cast<int32_t>(x), static_cast<int32_t>(y)) : 0;
+      uint32_t d = useDest ? dv.ARGB(static_cast<int32_t>(x), static_cast<int32_t>(y)) : 0;
       tmp[k] = ApplyRop(rop, s & 0xFFFFFFu, d & 0xFFFFFFu);
     }
   }
@@ -384,6 +362,7 @@ struct DibSource {
   int32_t width = 0, height = 0;
   bool bottomUp = true;
   int32_t bpp = 0;
+  PixelFormat format = PixelFormat::Unknown;  // the layout of a 16-, 24- or 32-bit pixel
   int64_t stride = 0;
   const uint8_t* bits = nullptr;
   std::array<uint32_t, 256> colours{};
@@ -395,13 +374,7 @@ struct DibSource {
       case 1: return 0xFF000000u | colours[(p[x >> 3] >> (7 - (x & 7))) & 1];
       case 4: return 0xFF000000u | colours[(p[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
       case 8: return 0xFF000000u | colours[p[x]];
-      case 16: {
-        uint32_t v = static_cast<uint32_t>(p[2 * x] | (p[2 * x + 1] << 8));
-        return ToARGB(PixelFormat::ARGB1555, v | 0x8000u);
-      }
-      case 24: return 0xFF000000u | p[3 * x] | (p[3 * x + 1] << 8) | (p[3 * x + 2] << 16);
-      case 32: return 0xFF000000u | p[4 * x] | (p[4 * x + 1] << 8) | (p[4 * x + 2] << 16);
-      default: return 0xFF000000u;
+      default: return 0xFF000000u | PixelView{const_cast<uint8_t*>(p), width, 1, 0, format, nullptr}.ARGB(x, 0);
     }
   }
 };
@@ -425,6 +398,7 @@ bool ReadDibHeader(const BITMAPINFO* bmi, uint32_t usage, DibSource& d) {
   d.height = d.bottomUp ? h.biHeight : -h.biHeight;
   if (static_cast<int64_t>(d.width) * d.height > kMaxBitmapPixels) return false;
   d.bpp = h.biBitCount;
+  d.format = d.bpp == 16 ? PixelFormat::ARGB1555 : d.bpp == 24 ? PixelFormat::BGR24 : PixelFormat::XRGB8888;
   d.stride = ((static_cast<int64_t>(d.width) * d.bpp + 31) / 32) * 4;
   if (d.bpp <= 8) {
     uint32_t n = 1u << d.bpp;
@@ -603,15 +577,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, uint32_t usage, void** 
   if (hdc != 0 && !FindDC(hdc)) return 0;
   if (hSection != 0 || offset != 0) return 0;
   DibSource d;
-  if (!ReadDibHeader(bmi, usage, d) || !d.bottomUp) return 0;
-  PixelFormat f;
-  switch (d.bpp) {
-    case 8: f = PixelFormat::PAL8; break;
-    case 16: f = PixelFormat::ARGB1555; break;
-    case 24: f = PixelFormat::BGR24; break;
-    case 32: f = PixelFormat::XRGB8888; break;
-    default: return 0;
-  }
+  if (!ReadDibHeader(bmi, usage, d) || !d.bottomUp || d.bpp < 8) return 0;
+  const PixelFormat f = d.bpp == 8 ? PixelFormat::PAL8 : d.format;
   auto b = std::make_unique<BitmapObj>();
   b->width = d.width;
   b->height = d.height;
@@ -687,16 +654,7 @@ uint32_t GetPaletteEntries(HPALETTE hpal, uint32_t start, uint32_t count, PALETT
 
 int32_t BitBlt(HDC dst, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx, int32_t sy,
                uint32_t rop) {
-  Target d;
-  if (!Resolve(dst, d)) return 0;
-  if (!RopUsesSource(rop)) {
-    Blit(d, x, y, w, h, nullptr, 0, 0, 0, 0, rop);
-    return 1;
-  }
-  Target s;
-  if (src == 0 || !Resolve(src, s)) return 0;
-  Blit(d, x, y, w, h, &s.view, sx, sy, w, h, rop);
-  return 1;
+  return StretchBlt(dst, x, y, w, h, src, sx, sy, w, h, rop);
 }
 
 int32_t StretchBlt(HDC dst, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx, int32_t sy,
@@ -745,14 +703,14 @@ int32_t StretchDIBits(HDC hdc, int32_t xDest, int32_t yDest, int32_t destWidth, 
 COLORREF GetPixel(HDC hdc, int32_t x, int32_t y) {
   Target t;
   if (!Resolve(hdc, t) || !t.view.Contains(x, y)) return CLR_INVALID;
-  return ToColorRef(Load(t.view, x, y));
+  return ColorRefOf(t.view.ARGB(x, y));
 }
 
 COLORREF SetPixel(HDC hdc, int32_t x, int32_t y, COLORREF color) {
   Target t;
   if (!Resolve(hdc, t) || !t.writable || !t.view.Contains(x, y)) return CLR_INVALID;
-  Store(t, x, y, FromColorRef(color));
-  return ToColorRef(Load(t.view, x, y));
+  Store(t, x, y, RGBOf(color));
+  return ColorRefOf(t.view.ARGB(x, y));
 }
 
 PixelFormat ScreenFormat() {

@@ -15,6 +15,15 @@ namespace korva::win {
 using COLORREF = int32_t;  // 0x00BBGGRR, red in the low byte
 inline constexpr COLORREF CLR_INVALID = -1;
 
+// A COLORREF as 0x00RRGGBB, and back from 0xAARRGGBB (alpha dropped).
+inline constexpr uint32_t RGBOf(COLORREF c) {
+  uint32_t u = static_cast<uint32_t>(c);
+  return ((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF);
+}
+inline constexpr COLORREF ColorRefOf(uint32_t argb) {
+  return static_cast<COLORREF>(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
+}
+
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 inline constexpr uint32_t SRCPAINT = 0x00EE0086;
 inline constexpr uint32_t SRCAND = 0x008800C6;

@@ -40,6 +40,15 @@ inline constexpr bool HasAlpha(PixelFormat f) {
   return f == PixelFormat::ARGB1555 || f == PixelFormat::ARGB4444 || f == PixelFormat::ARGB8888;
 }
 
+inline constexpr bool IsDepthFormat(PixelFormat f) {
+  return f == PixelFormat::Z16 || f == PixelFormat::Z24S8 || f == PixelFormat::Z32;
+}
+
+// Formats holding colours (what GDI can draw on and blits may convert between).
+inline constexpr bool IsColourFormat(PixelFormat f) {
+  return f != PixelFormat::Unknown && f != PixelFormat::DUDV88 && !IsDepthFormat(f);
+}
+
 // Expands a raw pixel value to 0xAARRGGBB (formats without alpha give alpha 0xFF).
 // Narrow channels are widened by bit replication, so 0x1F becomes 0xFF.
 inline constexpr uint32_t ToARGB(PixelFormat f, uint32_t v) {
@@ -77,6 +86,10 @@ inline constexpr uint32_t FromARGB(PixelFormat f, uint32_t c) {
     default: return c;
   }
 }
+
+// Nearest sampling of a stretch: the source offset (0 .. sn - 1) that destination offset d
+// (0 .. dn - 1) takes, sampled at pixel centres.
+inline constexpr int64_t NearestSource(int64_t d, int64_t dn, int64_t sn) { return ((2 * d + 1) * sn) / (2 * dn); }
 
 // A view of pixel memory owned by someone else (a bitmap, a surface): rows top-down at pitch.
 struct PixelView {
