@@ -83,8 +83,8 @@ void BM_Memcpy(benchmark::State& state) {
 
 #define KORVA_SIZES ->Args({640, 480, 16})->Args({640, 480, 32})->Args({1024, 768, 16})->Args({1024, 768, 32})
 
-BENCHMARK(BM_ClearAndPresent) KORVA_SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Memcpy) KORVA_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearAndPresent) KORVA_SIZES->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy) KORVA_SIZES->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -719,12 +719,16 @@ int main(int argc, char** argv) {
       for (int threads : {1, all}) {
         std::string n = std::string("ours/") + name + "/" + std::to_string(w) + "x" + std::to_string(h) + "/threads:" +
                         std::to_string(threads);
-        benchmark::RegisterBenchmark(n.c_str(), BM_Ours, make, name, w, h, threads)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(n.c_str(), BM_Ours, make, name, w, h, threads)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
       }
 #ifdef KORVA_HAVE_OSMESA
       std::string n = std::string("llvmpipe/") + name + "/" + std::to_string(w) + "x" + std::to_string(h) +
                       "/threads:" + std::to_string(all);
-      benchmark::RegisterBenchmark(n.c_str(), BM_Llvmpipe, make, name, w, h, all)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(n.c_str(), BM_Llvmpipe, make, name, w, h, all)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
 #endif
     }
   benchmark::Initialize(&nargs, args.data());

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,21 @@ struct Options {
   std::exit(2);
 }
 
+// A whole decimal number within [lo, hi]; anything else (sign junk, trailing text, overflow)
+// ends the run with the usage text.
+int ParseInt(const std::string& text, const char* option, int lo, int hi) {
+  int v = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || ptr != end || v < lo || v > hi) {
+    Usage((std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi))
+              .c_str());
+  }
+  return v;
+}
+
+int PathLength();  // segments of the scripted walk, one frame each at the least
+
 Options ParseArgs(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -64,16 +80,19 @@ Options ParseArgs(int argc, char** argv) {
     if (a == "--out") {
       o.out = next();
     } else if (a == "--frames") {
-      o.frames = std::atoi(next().c_str());
+      o.frames = ParseInt(next(), "--frames", PathLength(), 1000000);
     } else if (a == "--size") {
       std::string v = next();
-      if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2) Usage("--size takes WxH, e.g. 640x480");
+      size_t x = v.find('x');
+      if (x == std::string::npos) Usage("--size takes WxH, e.g. 640x480");
+      o.width = ParseInt(v.substr(0, x), "--size width", 64, 4096);
+      o.height = ParseInt(v.substr(x + 1), "--size height", 64, 4096);
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--dialog") {
       o.dialog = true;
     } else if (a == "--threads") {
-      o.threads = std::atoi(next().c_str());
+      o.threads = ParseInt(next(), "--threads", 0, 256);
     } else if (a == "-h" || a == "--help") {
       Usage("help");
     } else if (!a.empty() && a[0] != '-') {
@@ -82,8 +101,6 @@ Options ParseArgs(int argc, char** argv) {
       Usage(("unknown option " + a).c_str());
     }
   }
-  if (o.width < 64 || o.height < 64 || o.width > 4096 || o.height > 4096) Usage("--size out of range (64..4096)");
-  if (o.threads < 0) Usage("--threads must be 0 or more");
   return o;
 }
 
@@ -248,6 +265,8 @@ std::vector<Segment> Path() {
       {"jump", 4, {}, 0, 0, 0, true},
   };
 }
+
+int PathLength() { return static_cast<int>(Path().size()); }
 
 // Shares the frames out by weight (largest remainder), at least one per segment.
 void Allocate(std::vector<Segment>& path, int frames) {
@@ -471,7 +490,19 @@ int Run(const Options& o) {
   std::string tmpl = (fs::temp_directory_path() / "korva-walk-XXXXXX").string();
   std::vector<char> tmpBuf(tmpl.begin(), tmpl.end());
   tmpBuf.push_back('\0');
-  std::string tmp = mkdtemp(tmpBuf.data()) ? tmpBuf.data() : fs::temp_directory_path().string();
+  if (!mkdtemp(tmpBuf.data())) {
+    std::fprintf(stderr, "walkthrough: cannot create a temporary folder in %s\n", fs::temp_directory_path().c_str());
+    return 1;
+  }
+  const std::string tmp = tmpBuf.data();
+  // Removed on every way out, errors included.
+  struct RemoveOnExit {
+    std::string dir;
+    ~RemoveOnExit() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } tmpGuard{tmp};
 
   auto engine = rt::New<korva_DX7>();
   korva_DX7& e = *engine;
@@ -486,7 +517,11 @@ int Run(const Options& o) {
   // The set-up's log, as the last set-up step presented it.
   std::printf("engine log:\n");
   for (const auto& line : ReadLog(Presented(o, hwnd), full)) std::printf("  %s\n", line.c_str());
-  WriteFrame(o, hwnd, (fs::path(o.out) / "00_setup_log.png").string());
+  const std::string logPng = (fs::path(o.out) / "00_setup_log.png").string();
+  if (!WriteFrame(o, hwnd, logPng)) {
+    std::fprintf(stderr, "walkthrough: cannot write %s\n", logPng.c_str());
+    return 1;
+  }
 
   // More than one thread: the device queues each frame's draws and draws them together at EndScene.
   Platform::SetRenderThreads(o.threads);
@@ -499,11 +534,7 @@ int Run(const Options& o) {
   e.SET_cameraEYE(Vec(0, 60, -120));
   e.SET_camera_DEGRE(rt::Variant(90.0));
 
-  auto path = Path();
-  if (o.frames < static_cast<int>(path.size())) {
-    std::fprintf(stderr, "walkthrough: --frames must be at least %zu\n", path.size());
-    return 2;
-  }
+  auto path = Path();  // o.frames covers every segment: ParseArgs checked it
   Allocate(path, o.frames);
 
   Controls controls;
@@ -561,20 +592,26 @@ int Run(const Options& o) {
     char name[64];
     std::snprintf(name, sizeof name, "%02zu_%s.png", s + 1, seg.name);
     std::string file = (fs::path(o.out) / name).string();
-    if (win::WritePNGOpaque(file, shot.pic.width, shot.pic.height, shot.pic.argb.data(), shot.pic.width)) {
-      ++written;
-      std::printf("frame %4d  %-18s eye (%4.0f, %3.0f, %4.0f)  yaw %5.1f  pitch %5.1f deg\n", shot.frame, name,
-                  shot.eye.x, shot.eye.y, shot.eye.z, shot.yaw, shot.pitch);
+    if (!win::WritePNGOpaque(file, shot.pic.width, shot.pic.height, shot.pic.argb.data(), shot.pic.width)) {
+      std::fprintf(stderr, "walkthrough: cannot write %s\n", file.c_str());
+      e.FreeDX(hwnd);
+      return 1;
     }
+    ++written;
+    std::printf("frame %4d  %-18s eye (%4.0f, %3.0f, %4.0f)  yaw %5.1f  pitch %5.1f deg\n", shot.frame, name,
+                shot.eye.x, shot.eye.y, shot.eye.z, shot.yaw, shot.pitch);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   e.FreeDX(hwnd);
-  fs::remove_all(tmp, ec);
 
   std::printf("frames: %d\n", frame);
-  std::printf("frames per second: %.1f (real clock, %.2f s); engine's own rate %.1f on the virtual clock\n",
-              seconds > 0 ? frame / seconds : 0.0, seconds, e.FramesPerSec());
+  std::printf("frames per second: %.1f (real clock, %.2f s)\n", seconds > 0 ? frame / seconds : 0.0, seconds);
+  // The engine measures its rate over windows of 30 frames; the first window only starts its clock.
+  if (e.FramesPerSec() > 0)
+    std::printf("engine's own rate: %.1f on the virtual clock\n", e.FramesPerSec());
+  else
+    std::printf("engine's own rate: not measured yet (it needs about 61 frames)\n");
   for (const auto& m : Platform::MessageBoxes()) std::printf("message box: %s\n", m.text.c_str());
   std::printf("pictures: %d in %s (PNG; 01_overview.png first)\n", written + 1,
               fs::absolute(o.out).lexically_normal().c_str());

@@ -1,6 +1,7 @@
 // Runs the README's minimal host and checks its picture: the cube in the middle, textured from
 // the picture when it is installed and plain white without it, the clear colour around it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <png.h>
 #include <sys/wait.h>
 
@@ -92,6 +93,29 @@ INSTANTIATE_TEST_SUITE_P(Pictures, MinimalHost,
 }  // namespace
 
 namespace {
+
+TEST(MinimalHost, ReportsAnEngineErrorAndAnUnwrittenPicture) {
+  const std::string dir = (fs::temp_directory_path() / ("korva-minimal-errors-" + std::to_string(getpid()))).string();
+  fs::create_directories(dir);
+  // A picture that is not one: the texture load throws, the host prints the error and fails.
+  const std::string bad = dir + "/damaged.bmp";
+  {
+    FILE* f = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("BM this is not a bitmap", f);
+    std::fclose(f);
+  }
+  std::string out;
+  EXPECT_EQ(RunMinimal(bad, dir + "/a.png", out), 1) << out;
+  EXPECT_NE(out.find("engine error "), std::string::npos) << out;
+  EXPECT_EQ(out.find("wrote "), std::string::npos) << out;
+  // A picture path in a folder that does not exist cannot be written.
+  out.clear();
+  EXPECT_EQ(RunMinimal("none.bmp", dir + "/no/such/folder/a.png", out), 1) << out;
+  EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
+  EXPECT_EQ(out.find("wrote "), std::string::npos) << out;
+  fs::remove_all(dir);
+}
 
 TEST(MinimalHost, IsTheCodeTheReadmeShows) {
   auto slurp = [](const std::string& path) {

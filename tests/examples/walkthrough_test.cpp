@@ -224,11 +224,36 @@ TEST_F(Walkthrough, DialogAndFullScreenShowTheSameScene) {
   }
 }
 
-TEST(WalkthroughOptions, RejectsBadArguments) {
-  for (const char* args : {"--frames 3", "--size 10x10", "--size big", "--bogus"}) {
+TEST(WalkthroughOptions, RejectsBadArgumentsBeforeTheEngineStarts) {
+  for (const char* args : {"--frames 3", "--frames -5", "--frames 99999999999", "--frames 12abc", "--size 10x10",
+                           "--size big", "--size 640x480junk", "--size x480", "--threads -1", "--bogus"}) {
     HostRun r = Launch(KORVA_WALKTHROUGH_BIN, std::string(args) + " --out " + kTmp + "/bad", kTmp + "/bad");
     EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
+    EXPECT_EQ(r.output.find("display:"), std::string::npos) << args << ": the engine started\n" << r.output;
+    EXPECT_FALSE(fs::exists(kTmp + "/bad/00_setup_log.png")) << args;
   }
+  fs::remove_all(kTmp);
+}
+
+TEST(WalkthroughOptions, AnUnwritableFolderFailsTheRunAndLeavesNoTemporaryFolder) {
+  // No file can be made in /proc/self, not even by root. The host's temporary folder goes
+  // into a private TMPDIR, which must be empty again afterwards.
+  const std::string tmpdir = kTmp + "/tmpdir";
+  fs::create_directories(tmpdir);
+  HostRun r = Launch("env", "TMPDIR=" + tmpdir + " '" + KORVA_WALKTHROUGH_BIN + "' " + kArgs + " --out /proc/self",
+                     kTmp + "/unused");
+  EXPECT_NE(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("cannot write"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("pictures:"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::is_empty(tmpdir)) << "a temporary folder was left behind";
+  fs::remove_all(kTmp);
+}
+
+TEST(WalkthroughOptions, AShortRunSaysWhyItHasNoEngineRate) {
+  HostRun r = Launch(KORVA_WALKTHROUGH_BIN, kArgs + " --out " + kTmp + "/short", kTmp + "/short");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("rate 0.0"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("engine's own rate: not measured yet"), std::string::npos) << r.output;
   fs::remove_all(kTmp);
 }
 
