@@ -21,13 +21,6 @@ constexpr double kCamFactor = 0.017443758030437666;
 // Pitch bound of the up/down moves, as a float.
 constexpr float kPitchBound = 3.1459875f;
 
-// Rounds to a float as IEEE arithmetic does: beyond the range gives an infinity, no error.
-float IeeeSingle(double v) {
-  if (v >= 3.4028235677973366e38) return INFINITY;
-  if (v <= -3.4028235677973366e38) return -INFINITY;
-  return static_cast<float>(v);
-}
-
 }  // namespace
 
 double korva_DX7::RADIAN() const { return kCamFactor; }
@@ -196,7 +189,7 @@ D3DVECTOR korva_DX7::Cam_AXis_transVEC(float val) const {
   r.x = StoreSingle(double(CameraAt.x) + val);
   r.y = CameraAt.y;
   // The look line may be vertical in x-z (infinite slope): the IEEE result is returned.
-  r.z = IeeeSingle(double(r.x) * LookLineXZ.slope + LookLineXZ.intercept);
+  r.z = rt::IeeeSingle(double(r.x) * LookLineXZ.slope + LookLineXZ.intercept);
   return r;
 }
 

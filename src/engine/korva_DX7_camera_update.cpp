@@ -12,11 +12,6 @@ namespace {
 constexpr double kPitchLimit = 180.0 * static_cast<double>(0.017477708f);
 constexpr float kPitchLimitSingle = static_cast<float>(kPitchLimit);
 
-// Rounds to a float as IEEE arithmetic does: beyond the range gives an infinity, no error.
-float IeeeSingle(double v) {
-  if (std::fabs(v) >= 3.4028235677973366e38) return static_cast<float>(std::copysign(INFINITY, v));
-  return static_cast<float>(v);
-}
 }  // namespace
 
 void korva_DX7::Camera_update(rt::Boolean /*Check_Terrain*/) {
@@ -43,8 +38,8 @@ void korva_DX7::Camera_update(rt::Boolean /*Check_Terrain*/) {
 
   // Looking straight along z gives infinite or NaN terms, which are kept as they come.
   double slope = (static_cast<double>(CameraAt.z) - CameraEye.z) / (static_cast<double>(CameraAt.x) - CameraEye.x);
-  LookLineXZ.slope = IeeeSingle(slope);
-  LookLineXZ.intercept = IeeeSingle(CameraEye.z - static_cast<double>(CameraEye.x) * LookLineXZ.slope);
+  LookLineXZ.slope = rt::IeeeSingle(slope);
+  LookLineXZ.intercept = rt::IeeeSingle(CameraEye.z - static_cast<double>(CameraEye.x) * LookLineXZ.slope);
 
   rt::Try([&] { SET_camera_DirectioN(CameraEye, CameraAt); });
 }

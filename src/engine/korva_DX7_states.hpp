@@ -3,42 +3,43 @@
 
 #include "platform/dx/D3DConstants.hpp"
 
-// Values of the device states that the engine's presets, fog and screen effects write.
+// Short names for the device state values that the engine's presets, fog and screen effects
+// write; the numbers are the platform's own.
 namespace korva::engine_states {
 
 // Texture operations.
-inline constexpr int32_t TOP_DISABLE = 1;
-inline constexpr int32_t TOP_SELECTARG1 = 2;
-inline constexpr int32_t TOP_SELECTARG2 = 3;
-inline constexpr int32_t TOP_MODULATE = 4;
-inline constexpr int32_t TOP_MODULATE2X = 5;
-inline constexpr int32_t TOP_MODULATE4X = 6;
-inline constexpr int32_t TOP_ADD = 7;
-inline constexpr int32_t TOP_ADDSIGNED = 8;
+inline constexpr int32_t TOP_DISABLE = dx::D3DTOP_DISABLE;
+inline constexpr int32_t TOP_SELECTARG1 = dx::D3DTOP_SELECTARG1;
+inline constexpr int32_t TOP_SELECTARG2 = dx::D3DTOP_SELECTARG2;
+inline constexpr int32_t TOP_MODULATE = dx::D3DTOP_MODULATE;
+inline constexpr int32_t TOP_MODULATE2X = dx::D3DTOP_MODULATE2X;
+inline constexpr int32_t TOP_MODULATE4X = dx::D3DTOP_MODULATE4X;
+inline constexpr int32_t TOP_ADD = dx::D3DTOP_ADD;
+inline constexpr int32_t TOP_ADDSIGNED = dx::D3DTOP_ADDSIGNED;
 
 // Texture arguments.
-inline constexpr int32_t TA_DIFFUSE = 0;
-inline constexpr int32_t TA_CURRENT = 1;
-inline constexpr int32_t TA_TEXTURE = 2;
+inline constexpr int32_t TA_DIFFUSE = dx::D3DTA_DIFFUSE;
+inline constexpr int32_t TA_CURRENT = dx::D3DTA_CURRENT;
+inline constexpr int32_t TA_TEXTURE = dx::D3DTA_TEXTURE;
 
 // Blend factors.
-inline constexpr int32_t BLEND_ONE = 2;
-inline constexpr int32_t BLEND_SRCCOLOR = 3;
-inline constexpr int32_t BLEND_INVSRCCOLOR = 4;
-inline constexpr int32_t BLEND_SRCALPHA = 5;
-inline constexpr int32_t BLEND_INVSRCALPHA = 6;
+inline constexpr int32_t BLEND_ONE = dx::D3DBLEND_ONE;
+inline constexpr int32_t BLEND_SRCCOLOR = dx::D3DBLEND_SRCCOLOR;
+inline constexpr int32_t BLEND_INVSRCCOLOR = dx::D3DBLEND_INVSRCCOLOR;
+inline constexpr int32_t BLEND_SRCALPHA = dx::D3DBLEND_SRCALPHA;
+inline constexpr int32_t BLEND_INVSRCALPHA = dx::D3DBLEND_INVSRCALPHA;
 
-inline constexpr int32_t CMP_GREATEREQUAL = 7;
+inline constexpr int32_t CMP_GREATEREQUAL = dx::D3DCMP_GREATEREQUAL;
 
 // Magnification and minification filters.
-inline constexpr int32_t TFG_LINEAR = 2;
-inline constexpr int32_t TFN_LINEAR = 2;
+inline constexpr int32_t TFG_LINEAR = dx::D3DTFG_LINEAR;
+inline constexpr int32_t TFN_LINEAR = dx::D3DTFN_LINEAR;
 
 // Fog modes.
-inline constexpr int32_t FOG_NONE = 0;
-inline constexpr int32_t FOG_EXP = 1;
-inline constexpr int32_t FOG_EXP2 = 2;
-inline constexpr int32_t FOG_LINEAR = 3;
+inline constexpr int32_t FOG_NONE = dx::D3DFOG_NONE;
+inline constexpr int32_t FOG_EXP = dx::D3DFOG_EXP;
+inline constexpr int32_t FOG_EXP2 = dx::D3DFOG_EXP2;
+inline constexpr int32_t FOG_LINEAR = dx::D3DFOG_LINEAR;
 
 // One render state or texture-stage state and the value it is given.
 struct StateValue {

@@ -28,13 +28,6 @@ D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
   return r;
 }
 
-// Rounds to a float as IEEE arithmetic does: beyond the range gives an infinity, no error.
-float IeeeSingle(double v) {
-  if (v >= 3.4028235677973366e38) return INFINITY;
-  if (v <= -3.4028235677973366e38) return -INFINITY;
-  return static_cast<float>(v);
-}
-
 D3DVECTOR Normalized(const D3DVECTOR& v) {
   double x = v.x, y = v.y, z = v.z;
   double len = std::sqrt(x * x + y * y + z * z);
@@ -46,7 +39,7 @@ D3DVECTOR Normalized(const D3DVECTOR& v) {
 
 D3DVECTOR korva_DX7::korva_MakeVector(double A, double B, double C) const {
   // Deliberately unchecked: an out-of-range value becomes an infinity.
-  return D3DVECTOR{IeeeSingle(A), IeeeSingle(B), IeeeSingle(C)};
+  return D3DVECTOR{rt::IeeeSingle(A), rt::IeeeSingle(B), rt::IeeeSingle(C)};
 }
 
 D3DVECTOR korva_DX7::Vector(const Variant& A, const Variant& B, const Variant& C) const {

@@ -5,6 +5,7 @@
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/dx/DXErrors.hpp"
 #include "platform/dx/DirectDrawSurface7.hpp"
+#include "support/FailurePictures.hpp"
 
 namespace korva::enginetest {
 namespace {
@@ -230,7 +231,7 @@ TEST_F(EngineLog, LinesPastTheBottomContinueInASecondColumn) {
   };
   EXPECT_GT(rightHalf(40, 53), 0);
   EXPECT_GT(rightHalf(70, 83), 0);
-  ASSERT_EQ(Platform::WriteWindowPNG(hwnd, OutputPath("engine_log_two_columns.png")), true);
+  korva::testsupport::KeepPictureIfFailed("engine_log_two_columns.png", Platform::WindowPicture(hwnd));
 }
 
 TEST_F(EngineLog, EmptyLineRepaintsWithoutAddingOne) {
@@ -284,7 +285,7 @@ TEST_F(EngineFrameBare, RenderedFrameWithTheLogLooksRight) {
   dev->EndScene();
   engine->FLIPP(hwnd);
   auto pic = Platform::WindowPicture(hwnd);
-  ASSERT_TRUE(Platform::WriteWindowPNG(hwnd, OutputPath("engine_frame_with_log.png")));
+  korva::testsupport::KeepPictureIfFailed("engine_frame_with_log.png", pic);
   EXPECT_GT(WhitePixelsInRows(pic, 25, 38), 0);        // first log line
   EXPECT_GT(WhitePixelsInRows(pic, 15 * 10 + 10, 173), 0);  // the host's line, tenth
   uint32_t c = pic.At(200, 270);

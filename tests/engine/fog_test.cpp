@@ -8,6 +8,7 @@
 
 #include "platform/runtime/Random.hpp"
 #include "render_support.hpp"
+#include "support/FailurePictures.hpp"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_F(ScreenEffectTest, FlashAddsItsColourToTheWholeFrameAndFadesOverFrames) {
     EXPECT_EQ(StateCalls(), (Seq{RS(27, -1), RS(19, 2), RS(20, 2), "SetTexture(0, 0)", "DrawPrimitive(5, 452, 4, 0)",
                                  RS(27, 0), RS(27, 0)}));
     auto pic = Present();
-    dx::Platform::WriteWindowPNG(hwnd, OutputPath("flash_frame" + std::to_string(frame)));
+    korva::testsupport::KeepPictureIfFailed("flash_frame" + std::to_string(frame), pic);
     uint32_t expected = 0xFF000000u;
     for (int shift : {16, 8, 0})
       expected |= static_cast<uint32_t>(std::min(255u, ((grey >> shift) & 0xFF) + ((flash >> shift) & 0xFF))) << shift;
@@ -262,7 +263,7 @@ TEST_F(ScreenEffectTest, FadeLeavesTheFrameButLeavesAdditiveBlendingBehind) {
     ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls.back(), RS(27, 0));  // no alphaBLEND_1 after it
     auto pic = Present();
-    dx::Platform::WriteWindowPNG(hwnd, OutputPath("fade_frame" + std::to_string(frame)));
+    korva::testsupport::KeepPictureIfFailed("fade_frame" + std::to_string(frame), pic);
     EXPECT_EQ(pic.At(kW / 2, kH / 2), scene);
     EXPECT_EQ(pic.At(3, 3), scene);
   }

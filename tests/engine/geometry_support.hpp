@@ -12,6 +12,7 @@
 #include "engine/korva_DX7.hpp"
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/dx/Platform.hpp"
+#include "support/FailurePictures.hpp"
 
 namespace geotest {
 
@@ -110,13 +111,8 @@ class DisplayFixture : public ::testing::Test {
 
   korva::dx::Picture Frame() const { return korva::dx::Platform::SurfacePicture(*engine->BAK()); }
 
-  // Writes the back buffer for looking at: into $KORVA_TEST_OUTPUT when set, else the test
-  // temporary directory (never the working directory, which may be the source tree).
-  void Save(const std::string& name) const {
-    const char* dir = std::getenv("KORVA_TEST_OUTPUT");
-    const std::string base = dir && *dir ? std::string(dir) + "/" : ::testing::TempDir();
-    korva::dx::Platform::WriteSurfacePNG(*engine->BAK(), base + name + ".png");
-  }
+  // Keeps the back buffer for looking at should the test fail.
+  void Save(const std::string& name) const { korva::testsupport::KeepPictureIfFailed(name, Frame()); }
 
   korva::win::HWND hwnd = 0;
   korva::rt::Ref<korva::korva_DX7> engine;

@@ -12,6 +12,7 @@
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/dx/Platform.hpp"
 #include "platform/runtime/Variant.hpp"
+#include "support/FailurePictures.hpp"
 
 namespace korva {
 namespace {
@@ -384,7 +385,7 @@ class PlacedCube : public WorldTransform {
     dev->EndScene();
     kvx->CLearMATRIX();
     dx::Picture pic = Platform::SurfacePicture(*kvx->BAK());
-    Platform::WriteSurfacePNG(*kvx->BAK(), png);
+    korva::testsupport::KeepPictureIfFailed(png, pic);
     return pic;
   }
   // Pixel position of a world point through the device's view, projection and viewport.

@@ -15,6 +15,7 @@
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/dx/Platform.hpp"
 #include "platform/runtime/Environment.hpp"
+#include "support/FailurePictures.hpp"
 
 namespace rendertest {
 
@@ -65,11 +66,6 @@ inline std::string TEX(int stage, const Surface& s) {
   return "SetTexture(" + std::to_string(stage) + ", " + std::to_string(s ? s->Serial() : 0) + ")";
 }
 
-// Where the test programs may write pictures to look at.
-inline std::string OutputPath(const std::string& name) {
-  std::filesystem::create_directories("engine_pictures");
-  return "engine_pictures/" + name + ".png";
-}
 
 // A windowed engine on a 160 x 120 virtual window; the trace is on and empty after set-up.
 class EngineFixture : public ::testing::Test {
@@ -99,7 +95,7 @@ class EngineFixture : public ::testing::Test {
     engine->Clear_3D();
   }
   dx::Picture Frame() const { return dx::Platform::SurfacePicture(*engine->BAK()); }
-  void Save(const std::string& name) const { dx::Platform::WriteSurfacePNG(*engine->BAK(), OutputPath(name)); }
+  void Save(const std::string& name) const { korva::testsupport::KeepPictureIfFailed(name, Frame()); }
 
   // A w x h texture in the device's plain 16-bit format filled by `argb(x, y)`.
   Surface FilledTexture(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& argb) {

@@ -19,6 +19,7 @@
 #include "platform/win/Picture.hpp"
 #include "platform/win/PngWriter.hpp"
 #include "render_support.hpp"
+#include "support/FailurePictures.hpp"
 
 namespace {
 
@@ -233,8 +234,9 @@ TEST_F(TextureCreationTest, CreateTextureEXHoldsTheWholePictureOfEveryFormatAtTh
       ExpectSize(t, w, h);
       EXPECT_EQ(t->Format(), PixelFormat::RGB565);
       Image tex = FromSurface(t);
-      dx::Platform::WriteSurfacePNG(*t, OutputPath("texture_" + std::string(c.label) + "_" + std::to_string(w) +
-                                                   "x" + std::to_string(h)));
+      korva::testsupport::KeepPictureIfFailed("texture_" + std::string(c.label) + "_" + std::to_string(w) +
+                                                   "x" + std::to_string(h),
+                                              dx::Platform::SurfacePicture(*t));
       const double err = CellError(tex, ref);
       // Bilinear shrinking of sharp text aliases a little; upside down or mirrored the
       // picture would be much further off.
@@ -661,7 +663,7 @@ TEST_F(TextureCreationTest, BlackKeyedPictureShowsTheFrameThroughItsBackground) 
   Surface t = engine->CreateTexture_ALPHA(bmp, korva::D3DTEXTR_TRANSPARENTBLACK, 64, 64);
   ExpectSize(t, 64, 64);
   const Image tex = FromSurface(t);
-  dx::Platform::WriteSurfacePNG(*t, OutputPath("texture_keyed_particle"));
+  korva::testsupport::KeepPictureIfFailed("texture_keyed_particle", dx::Platform::SurfacePicture(*t));
 
   Clear(0xFF2040C0u);
   dev->SetTexture(0, t);
@@ -721,7 +723,7 @@ TEST_F(TextureCreationTest, BumpMapHoldsTheRippleAsSignedDuDvBytes) {
     }
   t->Unlock(dx::RECT{});
   EXPECT_EQ(off, 0);
-  korva::win::WritePNG(OutputPath("texture_bumpmap"), 64, 64, look.data(), 64);
+  korva::testsupport::KeepPictureIfFailed("texture_bumpmap", 64, 64, look.data());
 
   // Without a size nothing can be made.
   EXPECT_NE(ErrorOf([&] { engine->CreateTexture_BUMPmap("", 0, 0); }), 0);

@@ -11,6 +11,7 @@
 #include "platform/dx/DirectX7.hpp"
 #include "platform/dx/Platform.hpp"
 #include "platform/dx/PlatformState.hpp"
+#include "platform/runtime/Numeric.hpp"
 
 namespace korva::dx {
 
@@ -18,16 +19,8 @@ namespace {
 
 constexpr int32_t kMaxLightIndex = 0xFFFF;
 
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-float FloatOf(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
+using rt::BitsFloat;
+using rt::FloatBits;
 
 void Push(std::vector<double>& a, const D3DCOLORVALUE& c) { a.insert(a.end(), {c.r, c.g, c.b, c.a}); }
 void Push(std::vector<double>& a, const D3DVECTOR& v) { a.insert(a.end(), {v.x, v.y, v.z}); }
@@ -387,16 +380,16 @@ int32_t Direct3DDevice7::GetRenderState(int32_t state) {
 void Direct3DDevice7::SetRenderStateSingle(int32_t state, float value) {
   Record("SetRenderStateSingle", {static_cast<double>(state), value});
   if (state >= 0 && state < raster::kRenderStateCount)
-    state_.renderStates[state] = Bits(value);
+    state_.renderStates[state] = FloatBits(value);
   else
-    extraRenderStates_[state] = Bits(value);
+    extraRenderStates_[state] = FloatBits(value);
 }
 
 float Direct3DDevice7::GetRenderStateSingle(int32_t state) {
   Record("GetRenderStateSingle", {static_cast<double>(state)});
-  if (state >= 0 && state < raster::kRenderStateCount) return FloatOf(state_.renderStates[state]);
+  if (state >= 0 && state < raster::kRenderStateCount) return BitsFloat(state_.renderStates[state]);
   auto it = extraRenderStates_.find(state);
-  return it == extraRenderStates_.end() ? 0.0f : FloatOf(it->second);
+  return it == extraRenderStates_.end() ? 0.0f : BitsFloat(it->second);
 }
 
 // --- texture stages ---

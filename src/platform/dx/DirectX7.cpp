@@ -183,10 +183,10 @@ int32_t DirectX7::CreateColorRGBA(float r, float g, float b, float a) const {
   return static_cast<int32_t>(c);
 }
 
-float DirectX7::ColorGetRed(int32_t color) const { return ((static_cast<uint32_t>(color) >> 16) & 0xFF) / 255.0f; }
-float DirectX7::ColorGetGreen(int32_t color) const { return ((static_cast<uint32_t>(color) >> 8) & 0xFF) / 255.0f; }
-float DirectX7::ColorGetBlue(int32_t color) const { return (static_cast<uint32_t>(color) & 0xFF) / 255.0f; }
-float DirectX7::ColorGetAlpha(int32_t color) const { return ((static_cast<uint32_t>(color) >> 24) & 0xFF) / 255.0f; }
+float DirectX7::ColorGetRed(int32_t color) const { return static_cast<float>((static_cast<uint32_t>(color) >> 16) & 0xFF) / 255.0f; }
+float DirectX7::ColorGetGreen(int32_t color) const { return static_cast<float>((static_cast<uint32_t>(color) >> 8) & 0xFF) / 255.0f; }
+float DirectX7::ColorGetBlue(int32_t color) const { return static_cast<float>(static_cast<uint32_t>(color) & 0xFF) / 255.0f; }
+float DirectX7::ColorGetAlpha(int32_t color) const { return static_cast<float>((static_cast<uint32_t>(color) >> 24) & 0xFF) / 255.0f; }
 
 void DirectX7::CreateD3DVertex(float x, float y, float z, float nx, float ny, float nz, float tu, float tv,
                                D3DVERTEX& v) const {

@@ -19,7 +19,7 @@ float RealSecondsSinceMidnight() {
   std::tm lt{};
   localtime_r(&t, &lt);
   auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return static_cast<float>(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + ms / 1000.0);
+  return static_cast<float>(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + static_cast<double>(ms) / 1000.0);
 }
 }  // namespace
 

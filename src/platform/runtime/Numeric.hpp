@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,19 @@ namespace korva::rt {
 
 // Whether v fits a Single: within the float range (false for NaN and the infinities).
 inline bool FitsSingle(double v) { return v >= -double(FLT_MAX) && v <= double(FLT_MAX); }
+
+// Rounds to a float as IEEE arithmetic does: beyond the float range gives an infinity, no
+// error (the boundary is FLT_MAX plus half its last unit); NaN stays NaN.
+inline float IeeeSingle(double v) {
+  constexpr double kRoundsToInfinity = 3.4028235677973366e38;
+  if (v >= kRoundsToInfinity) return std::numeric_limits<float>::infinity();
+  if (v <= -kRoundsToInfinity) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+// A float's bits as a device state word, and back.
+inline uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
+inline float BitsFloat(uint32_t u) { return std::bit_cast<float>(u); }
 // Whether a whole number v lies in the range of the integer type T (false for NaN).
 template <class T>
 constexpr bool FitsIn(double v) {

@@ -10,7 +10,12 @@
 
 namespace korva::rt {
 
-// Variant type codes, as the automation run time numbers them.
+// Variant type codes, as the automation run time numbers them. (GCC 12's -Wshadow takes the
+// scoped enumerators Boolean and Variant for the types of the same names.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#endif
 enum class VarType : uint16_t {
   Empty = 0,
   Null = 1,
@@ -26,6 +31,9 @@ enum class VarType : uint16_t {
   Byte = 17,
   Array = 0x2000,
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 class Variant;
 // One-dimensional array held by a variant (element type Variant).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DxFixture.hpp"
+#include "support/FailurePictures.hpp"
 
 namespace korva::dx::testing {
 namespace {
@@ -339,7 +340,7 @@ TEST_F(DeviceTest, ClearAndDrawReachTheRenderTargetAndItsZBuffer) {
   EXPECT_EQ(Pixel(target, 32, 20) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(Pixel(target, 2, 40) & 0xFFFFFF, 0x102030u);
   EXPECT_LT(Pixel(z, 32, 20), 0xFFFFu);
-  Platform::WriteSurfacePNG(*target, OutputPath("device_triangle.png"));
+  korva::testsupport::KeepPictureIfFailed("device_triangle.png", Platform::SurfacePicture(*target));
 }
 
 // A transformed quad over [x0, x1) x [y0, y1), textured by stage 0 when a texture is set.

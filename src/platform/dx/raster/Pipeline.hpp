@@ -7,21 +7,14 @@
 
 #include "platform/dx/raster/Rasterizer.hpp"
 #include "platform/dx/raster/RasterConstants.hpp"
+#include "platform/runtime/Numeric.hpp"
 
 namespace korva::dx::raster::detail {
 
 inline float SatF(float a) { return a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f; }
 
-inline uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-inline float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
+using rt::BitsFloat;
+using rt::FloatBits;
 
 // Vertex attributes after processing, colours in [0, 1].
 enum AttrSlot { kDR, kDG, kDB, kDA, kSR, kSG, kSB, kFog, kU0, kV0, kU1, kV1, kAttrCount };

@@ -687,11 +687,11 @@ struct Rasterizer::Impl {
   }
   void RunSetup(SetupTask& task);
   void Flush();
-  void Run(int tasks, bool parallel, const std::function<void(int, int)>& fn) {
+  void Run(int runCount, bool parallel, const std::function<void(int, int)>& fn) {
     if (parallel)
-      pool.Run(tasks, fn);
+      pool.Run(runCount, fn);
     else
-      for (int i = 0; i < tasks; ++i) fn(i, 0);
+      for (int i = 0; i < runCount; ++i) fn(i, 0);
   }
 
   int32_t Draw(const DeviceState& state, const RenderTarget& target, int32_t type, uint32_t fvfCode,

@@ -11,6 +11,7 @@
 
 #include "platform/dx/raster/RasterConstants.hpp"
 #include "platform/dx/raster/Rasterizer.hpp"
+#include "support/FailurePictures.hpp"
 
 namespace rastertest {
 
@@ -138,6 +139,17 @@ struct TexImage {
       for (int x = 0; x < w; ++x) Set(x, y, argb);
   }
 };
+
+// Keeps the frame's picture for looking at should the running test fail.
+inline void KeepIfFailed(const std::string& name, const Frame& f) {
+  dx::Picture p;
+  p.width = f.w;
+  p.height = f.h;
+  p.argb.resize(static_cast<size_t>(f.w) * static_cast<size_t>(f.h));
+  for (int y = 0; y < f.h; ++y)
+    for (int x = 0; x < f.w; ++x) p.argb[static_cast<size_t>(y) * f.w + x] = f.At(x, y);
+  testsupport::KeepPictureIfFailed(name, std::move(p));
+}
 
 inline bool WritePng(const std::string& path, const Frame& f) {
   FILE* fp = std::fopen(path.c_str(), "wb");

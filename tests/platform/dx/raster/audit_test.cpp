@@ -439,7 +439,7 @@ TEST(AuditClipping, FloorTriangleAcrossTheDepthPlanesKeepsCoverageDepthAndTextur
     for (const P2& p : {c.a, c.b, c.c})
       tri.push_back(LV(float(p.x), -1, float(p.z), 0xFFFFFFFF, float(uOf(p.z)), float(vOf(p.x))));
     ASSERT_EQ(Draw(r, s, f, prim::TRIANGLELIST, 0x1E2, tri.data(), 3), DD_OK);
-    WritePng("audit_clip_" + std::to_string(&c - cases) + ".png", f);  // for a look
+    KeepIfFailed("audit_clip_" + std::to_string(&c - cases) + ".png", f);
     auto inside = [&](double hx, double hz) {
       auto side = [&](P2 p, P2 q) { return (q.x - p.x) * (hz - p.z) - (q.z - p.z) * (hx - p.x); };
       double s0 = side(c.a, c.b), s1 = side(c.b, c.c), s2 = side(c.c, c.a);
@@ -455,7 +455,7 @@ TEST(AuditClipping, FloorTriangleAcrossTheDepthPlanesKeepsCoverageDepthAndTextur
     int coverBad = 0, texBad = 0, depthBad = 0, covered = 0, texChecked = 0;
     for (int py = 0; py < W; ++py)
       for (int px = 0; px < W; ++px) {
-        double hx, hz;
+        double hx = 0, hz = 0;
         const bool want = hit(px, py, hx, hz);
         // A pixel is judged only when its neighbourhood agrees (away from the edges).
         bool robust = true;

@@ -185,7 +185,7 @@ void CompareGolden(const Frame& f, const std::string& name) {
       off += d > 4;
     }
   EXPECT_LE(off, w * h / 200) << name << ": pixels off by more than 4 (worst " << worst << ")";
-  if (off > w * h / 200) WritePng(name + "_actual.png", f);
+  KeepIfFailed(name + "_actual.png", f);
 }
 
 TEST(Golden, LitTexturedSphereInFogOverAClippedFloor) {

@@ -134,7 +134,7 @@ TEST(Lighting, SphereBrightnessFollowsTheLightingEquation) {
     ASSERT_EQ(r.DrawPrimitive(s, f.Target(), prim::TRIANGLESTRIP, 0x112, strip.data(), static_cast<int32_t>(strip.size())),
               DD_OK);
   }
-  WritePng("raster_lit_sphere.png", f);  // for a look: written next to the test program's working directory
+  KeepIfFailed("raster_lit_sphere.png", f);
   int checked = 0;
   double worst = 0;
   for (int py = 0; py < 96; ++py)
