@@ -4,8 +4,12 @@
 // presses and mouse motion, frame after frame. Chosen frames are written as PNG files.
 //
 //   korva_walkthrough [--out DIR] [--frames N] [--size WxH] [--fullscreen] [--dialog] [--threads N]
+//                     [--window]
 //
-// The virtual clock advances a fixed step per frame, so a run is the same every time.
+// The virtual clock advances a fixed step per frame, so a run is the same every time. With
+// --window the walk is a person's: a real window, the real keyboard, mouse and clock (arrow
+// keys walk and turn, the right mouse button held looks up and down, space jumps, Esc or
+// closing the window leaves).
 #include <zlib.h>
 
 #include <algorithm>
@@ -42,6 +46,7 @@ struct Options {
   int height = 480;
   bool fullscreen = false;
   bool dialog = false;
+  bool window = false;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 };
 
@@ -49,7 +54,7 @@ struct Options {
   std::fprintf(stderr,
                "walkthrough: %s\n"
                "usage: korva_walkthrough [--out DIR] [--frames N] [--size WxH] [--fullscreen] [--dialog]"
-               " [--threads N]\n",
+               " [--threads N] [--window]\n",
                why);
   std::exit(2);
 }
@@ -89,6 +94,8 @@ Options ParseArgs(int argc, char** argv) {
       o.height = ParseInt(v.substr(x + 1), "--size height", 64, 4096);
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--window") {
+      o.window = true;
     } else if (a == "--dialog") {
       o.dialog = true;
     } else if (a == "--threads") {
@@ -466,9 +473,44 @@ bool OpenDisplay(korva_DX7& e, const Options& o, win::HWND hwnd) {
   return ok != rt::False && e.D3D_DEV();
 }
 
+// The walk driven by a person in a real window, at the real frame rate.
+int RunLive(korva_DX7& e, win::HWND hwnd, World& world) {
+  using Clock = std::chrono::steady_clock;
+  Controls controls;
+  int frames = 0, reported = 0;
+  auto last = Clock::now();
+  std::printf("live: arrow keys walk and turn, right mouse button + mouse looks, space jumps, Esc leaves\n");
+  while (!controls.quit && !dx::Platform::QuitRequested()) {
+    const double ms = std::clamp(static_cast<double>(e.ElapseFrame()), 1.0, 100.0);
+    controls.walkStep = static_cast<float>(120.0 * ms / 1000.0);                // units per second
+    controls.turnStep = static_cast<float>(std::numbers::pi / 2 * ms / 1000.0);  // a quarter turn per second
+    HandleInput(e, controls, world);
+    e.Clear_3D();
+    e.D3D_DEV()->BeginScene();
+    DrawWorld(e, world, frames);
+    e.D3D_DEV()->EndScene();
+    e.FLIPP(hwnd);
+    ++frames;
+    const double seconds = std::chrono::duration<double>(Clock::now() - last).count();
+    if (seconds >= 3.0) {
+      std::printf("frames per second: %.1f\n", (frames - reported) / seconds);
+      std::fflush(stdout);
+      reported = frames;
+      last = Clock::now();
+    }
+  }
+  e.FreeDX(hwnd);
+  std::printf("frames: %d\n", frames);
+  return 0;
+}
+
 int Run(const Options& o) {
   using Platform = dx::Platform;
   Platform::Reset();
+  if (o.window && !Platform::UseBackend("sdl")) {
+    std::fprintf(stderr, "walkthrough: no window can be opened on this machine (is DISPLAY set?)\n");
+    return 1;
+  }
   if (o.fullscreen) {
     // Offer the requested size among the display modes.
     auto modes = Platform::DisplayModes();
@@ -533,6 +575,8 @@ int Run(const Options& o) {
   // Start south of the terrain's middle, looking north (+z).
   e.SET_cameraEYE(Vec(0, 60, -120));
   e.SET_camera_DEGRE(rt::Variant(90.0));
+
+  if (o.window) return RunLive(e, hwnd, world);
 
   auto path = Path();  // o.frames covers every segment: ParseArgs checked it
   Allocate(path, o.frames);

@@ -12,6 +12,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/win/Desktop.hpp"
 #include "platform/win/Gdi.hpp"
+#include "platform/win/Backend.hpp"
 
 namespace korva::dx {
 
@@ -186,6 +187,7 @@ void DirectDrawSurface7::TouchedRect(const RECT& r) {
   for (int32_t y = c.Top; y < c.Bottom && c.Right > c.Left; ++y)
     RowToARGB(v, y, c.Left, nullptr, c.Right - c.Left, screen.data() + static_cast<size_t>(y) * sw + c.Left);
   ++desk.ScreenPresentCount;
+  if (win::Backend* b = win::TheBackend()) b->ScreenPresented(desk);
 }
 
 // --- attachments ---
@@ -339,6 +341,7 @@ void DirectDrawSurface7::UpdateWindows(const RECT& d, const DirectDrawSurface7& 
       RowToARGB(sv, sy, x0, xs.empty() ? nullptr : xs.data(), c.Right - c.Left, row);
     }
     ++w->presentCount;
+    if (win::Backend* b = win::TheBackend()) b->WindowPresented(*w);
   }
 }
 

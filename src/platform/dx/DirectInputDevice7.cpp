@@ -7,6 +7,7 @@
 #include "platform/dx/PlatformState.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/win/Input.hpp"
+#include "platform/win/Backend.hpp"
 
 namespace korva::dx {
 
@@ -46,6 +47,7 @@ void DirectInputDevice7::CheckReadable(Kind wanted) const {
 
 void DirectInputDevice7::GetDeviceStateKeyboard(DIKEYBOARDSTATE& state) {
   CheckReadable(Keyboard);
+  win::BackendPump();
   win::TheInput().KeyBytes(state.key);
 }
 
@@ -55,6 +57,7 @@ int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, I
 
 void DirectInputDevice7::GetDeviceStateMouse(DIMOUSESTATE& state) {
   CheckReadable(Mouse);
+  win::BackendPump();
   const auto& in = win::TheInput();
   auto& script = ThePlatformState().mouseScript;
   if (!script.empty()) {

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/dx/Direct3DDevice7.hpp"
 #include "platform/dx/DirectDrawSurface7.hpp"
 #include "platform/dx/PlatformState.hpp"
+#include "platform/win/Backend.hpp"
 #include "platform/win/Input.hpp"
+#include "platform/win/sdl/SdlBackend.hpp"
 #include "platform/win/PngWriter.hpp"
 
 namespace korva::dx {
@@ -28,11 +32,50 @@ uint64_t ThreadNumber() {
 }
 
 void Platform::Reset() {
+  win::SetBackend(nullptr);
   ThePlatformState() = PlatformState();
   Direct3DDevice7::UseRenderThreads(1);
   win::TheDesktop().Reset();
   win::TheInput().Reset();
   rt::Env().Reset();
+  const char* chosen = std::getenv("KORVA_BACKEND");
+  if (chosen && *chosen) UseBackend(chosen);
+}
+
+bool Platform::UseBackend(const std::string& name) {
+  if (name == "headless") {
+    if (win::TheBackend()) {
+      win::SetBackend(nullptr);
+      auto& env = rt::Env();
+      env.UseRealClock(false);
+      env.eventPump = nullptr;
+      env.messagePresenter = nullptr;
+    }
+    return true;
+  }
+  if (name != "sdl") {
+    std::fprintf(stderr, "platform: unknown backend \"%s\" (headless or sdl)\n", name.c_str());
+    return false;
+  }
+  if (win::TheBackend()) return true;
+  std::string why;
+  auto backend = win::MakeSdlBackend(why);
+  if (!backend) {
+    std::fprintf(stderr, "platform: the sdl backend cannot start: %s\n", why.c_str());
+    return false;
+  }
+  win::SetBackend(std::move(backend));
+  auto& desk = win::TheDesktop();
+  for (win::HWND h : desk.Windows())
+    if (const win::Window* w = desk.FindWindow(h)) win::TheBackend()->WindowCreated(*w);
+  return true;
+}
+
+std::string Platform::BackendName() { return win::TheBackend() ? win::TheBackend()->Name() : "headless"; }
+
+bool Platform::QuitRequested() {
+  win::BackendPump();
+  return win::TheBackend() && win::TheBackend()->QuitRequested();
 }
 
 // --- desktop and windows ---

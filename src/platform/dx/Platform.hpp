@@ -71,6 +71,17 @@ struct Platform {
   // boxes, trace off and empty, no faults, default capabilities, one render thread.
   static void Reset();
 
+  // --- backend ---
+  // "headless" (the default: windows are pictures in memory, input only injected, virtual
+  // clocks) or "sdl" (real windows showing what is presented, real keyboard, mouse, clock and
+  // message boxes). Reset installs the backend that KORVA_BACKEND names (headless when unset).
+  // False, with the reason on standard error, when the backend cannot start; the machine then
+  // stays as it was. Windows that exist already get their real counterparts.
+  static bool UseBackend(const std::string& name);
+  static std::string BackendName();
+  // True once the user closed a real window (Escape is pressed for the host at that moment).
+  static bool QuitRequested();
+
   // --- desktop and windows ---
   static win::HWND CreateWindow(int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight,
                                 const std::string& title = {});

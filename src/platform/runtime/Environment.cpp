@@ -82,6 +82,7 @@ int32_t TickCount() { return Env().ReadTick(); }
 void DoEvents() {
   auto& e = Env();
   ++e.doEventsCount;
+  if (e.eventPump) e.eventPump();
   if (e.doEventsHook) e.doEventsHook();
 }
 

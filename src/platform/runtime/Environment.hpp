@@ -61,6 +61,8 @@ class Environment {
 
   // --- message pump ----------------------------------------------------------------
   std::function<void()> doEventsHook;
+  // Set by a real backend: reads the real input that has arrived.
+  std::function<void()> eventPump;
   int64_t doEventsCount = 0;
 
   // Resets everything to the defaults (for tests).

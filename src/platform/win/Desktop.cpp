@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/win/Backend.hpp"
+
 namespace korva::win {
 
 namespace {
@@ -38,6 +40,7 @@ void Desktop::SetMode(int32_t width, int32_t height, int32_t bpp) {
   height_ = height;
   bpp_ = bpp;
   screen_.assign(static_cast<size_t>(width_ > 0 ? width_ : 0) * (height_ > 0 ? height_ : 0), 0xFF000000u);
+  if (Backend* b = TheBackend()) b->ModeChanged(*this);
 }
 
 void Desktop::SetDesktopMode(int32_t width, int32_t height, int32_t bpp) {
@@ -59,10 +62,14 @@ HWND Desktop::CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, const std
   win.outer = OuterRect(x, y, w, h);
   win.title = title;
   windows_[hwnd] = win;
+  if (Backend* b = TheBackend()) b->WindowCreated(windows_[hwnd]);
   return hwnd;
 }
 
-void Desktop::DestroyWindow(HWND h) { windows_.erase(h); }
+void Desktop::DestroyWindow(HWND h) {
+  if (windows_.erase(h) != 0)
+    if (Backend* b = TheBackend()) b->WindowDestroyed(h);
+}
 
 Window* Desktop::FindWindow(HWND h) {
   auto it = windows_.find(h);
@@ -84,7 +91,10 @@ bool Desktop::GetWindowRect(HWND h, RECT& r) const {
 }
 
 void Desktop::MoveWindow(HWND h, int32_t x, int32_t y, int32_t w, int32_t hgt) {
-  if (auto* win = FindWindow(h)) win->outer = OuterRect(x, y, w, hgt);
+  if (auto* win = FindWindow(h)) {
+    win->outer = OuterRect(x, y, w, hgt);
+    if (Backend* b = TheBackend()) b->WindowMoved(*win);
+  }
 }
 
 std::vector<HWND> Desktop::Windows() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/Desktop.hpp"
+#include "platform/win/Backend.hpp"
 
 namespace korva::win {
 
@@ -208,15 +209,20 @@ Input& TheInput() {
   return input;
 }
 
-int16_t GetAsyncKeyState(int32_t vk) { return TheInput().AsyncKeyState(vk); }
+int16_t GetAsyncKeyState(int32_t vk) {
+  BackendPump();
+  return TheInput().AsyncKeyState(vk);
+}
 
 int32_t GetCursorPos(POINTAPI& p) {
+  BackendPump();
   p = TheInput().Cursor();
   return 1;
 }
 
 int32_t SetCursorPos(int32_t x, int32_t y) {
   TheInput().SetCursor(x, y);
+  if (Backend* b = TheBackend()) b->CursorPlaced(TheInput().Cursor().x, TheInput().Cursor().y);
   return 1;
 }
 

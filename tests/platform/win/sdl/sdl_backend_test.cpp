@@ -1,0 +1,221 @@
+// The SDL backend on a real X display: a private Xvfb server started for this program (tests
+// skip when Xvfb is not installed). Presented frames must reach the real window unchanged, and
+// real keys, mouse motion and a quit request must reach the engine.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "korva.hpp"
+#include "platform/win/sdl/SdlBackend.hpp"
+
+namespace fs = std::filesystem;
+using namespace korva;
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// One Xvfb server for the whole program, on the first free display from :91.
+class XServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!fs::exists("/usr/bin/Xvfb")) return;
+    for (int n = 91; n < 140; ++n) {
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+        continue;
+      pid_t pid = fork();
+      if (pid == 0) {
+        const std::string d = ":" + std::to_string(n);
+        execl("/usr/bin/Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", (char*)nullptr);
+        _exit(127);
+      }
+      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        continue;
+      }
+      pid_ = pid;
+      display_ = ":" + std::to_string(n);
+      setenv("DISPLAY", display_.c_str(), 1);
+      unsetenv("SDL_VIDEODRIVER");
+      return;
+    }
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  static bool Ready() { return pid_ > 0; }
+
+ private:
+  static inline pid_t pid_ = -1;
+  static inline std::string display_;
+};
+
+const auto* const kServer = ::testing::AddGlobalTestEnvironment(new XServer);
+
+std::vector<uint32_t> ReadPng(const std::string& path, int& w, int& h) {
+  png_image p{};
+  p.version = PNG_IMAGE_VERSION;
+  std::vector<uint32_t> px;
+  w = h = 0;
+  if (!png_image_begin_read_from_file(&p, path.c_str())) return px;
+  p.format = PNG_FORMAT_BGRA;
+  px.resize(static_cast<size_t>(p.width) * p.height);
+  if (!png_image_finish_read(&p, nullptr, px.data(), 0, nullptr)) return {};
+  w = static_cast<int>(p.width);
+  h = static_cast<int>(p.height);
+  return px;
+}
+
+// Pumps the backend until `done` holds or two seconds pass.
+template <class F>
+bool PumpUntil(F done) {
+  for (int i = 0; i < 200; ++i) {
+    rt::DoEvents();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+class SdlBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XServer::Ready()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    dx::Platform::Reset();
+    rt::Env().printMessages = false;
+    ASSERT_TRUE(dx::Platform::UseBackend("sdl"));
+    title = "korva-sdl-test-" + std::to_string(getpid());
+    hwnd = dx::Platform::CreateWindow(0, 0, 160, 120, title);
+    engine = rt::New<korva_DX7>();
+    ASSERT_EQ(engine->Initialize_Windowed(hwnd), rt::True);
+    id = Shell("xdotool search --sync --name '" + title + "' | head -1");
+    ASSERT_FALSE(id.empty());
+  }
+  void TearDown() override {
+    if (engine) engine->FreeDX(hwnd);
+    engine = nullptr;
+    dx::Platform::Reset();
+  }
+
+  // A frame: the clear colour and a red triangle in the middle.
+  void DrawFrame(uint32_t clear) {
+    engine->device_CLEAR_COLOR(static_cast<int32_t>(clear));
+    engine->Clear_3D();
+    auto dev = engine->D3D_DEV();
+    dx::D3DTLVERTEX tri[3] = {};
+    const float xy[3][2] = {{80, 20}, {130, 100}, {30, 100}};
+    for (int i = 0; i < 3; ++i) {
+      tri[i].sx = xy[i][0];
+      tri[i].sy = xy[i][1];
+      tri[i].rhw = 1;
+      tri[i].color = static_cast<int32_t>(0xFFFF0000u);
+    }
+    dev->BeginScene();
+    dev->SetRenderState(dx::D3DRENDERSTATE_CULLMODE, dx::D3DCULL_NONE);
+    dev->DrawPrimitive(dx::D3DPT_TRIANGLELIST, dx::D3DFVF_TLVERTEX, tri, 3, 3, 0);
+    dev->EndScene();
+    engine->FLIPP(hwnd);
+  }
+
+  std::string title, id;
+  win::HWND hwnd = 0;
+  rt::Ref<korva_DX7> engine;
+};
+
+TEST_F(SdlBackendTest, TheRealWindowShowsThePresentedFrame) {
+  DrawFrame(0xFF204060);
+  DrawFrame(0xFF204060);  // a second frame: the first may race the window's mapping
+  const dx::Picture presented = dx::Platform::WindowPicture(hwnd);
+  const std::string png = (fs::temp_directory_path() / ("korva-sdl-shot-" + std::to_string(getpid()) + ".png")).string();
+  Shell("import -window " + id + " png:" + png + " 2>/dev/null");
+  int w = 0, h = 0;
+  std::vector<uint32_t> shot = ReadPng(png, w, h);
+  fs::remove(png);
+  ASSERT_EQ(w, 160);
+  ASSERT_EQ(h, 120);
+  int differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      differ += (shot[static_cast<size_t>(y) * w + x] & 0xFFFFFF) != (presented.At(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(presented.At(80, 70) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(presented.At(5, 5) & 0xFFFFFF, 0x204060u);
+}
+
+TEST_F(SdlBackendTest, RealKeysAndMouseReachTheEngine) {
+  DrawFrame(0xFF000000);
+  Shell("xdotool windowfocus --sync " + id);
+  ASSERT_TRUE(PumpUntil([] { return SDL_GetKeyboardFocus() != nullptr; })) << "the window never got the focus";
+  Shell("xdotool keydown Up");
+  EXPECT_TRUE(PumpUntil([&] { return engine->GetKEY(Korva_KEY_UP) != rt::False; }));
+  Shell("xdotool keyup Up");
+  EXPECT_TRUE(PumpUntil([&] { return engine->GetKEY(Korva_KEY_UP) == rt::False; }));
+
+  Shell("xdotool mousemove --window " + id + " 40 40");
+  for (int i = 0; i < 20; ++i) PumpUntil([] { return true; }), std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  (void)engine->Mouse_X();  // drain what the first placement gave
+  Shell("xdotool mousemove --window " + id + " 70 40");
+  int32_t moved = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    moved += engine->Mouse_X().ToLong();
+    return moved > 0;
+  }));
+}
+
+TEST_F(SdlBackendTest, ClosingAsksTheHostToLeave) {
+  EXPECT_FALSE(dx::Platform::QuitRequested());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_TRUE(dx::Platform::QuitRequested());
+  EXPECT_NE(engine->GetKEY(Korva_KEY_ESCAPE), rt::False);
+}
+
+TEST(SdlKeys, ScanCodesMapToDirectInputCodes) {
+  struct Case {
+    int32_t sdl, dik;
+  } cases[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_Z, 0x2C},
+               {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F12, 0x58},
+               {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_LEFT, 0xCB},
+               {SDL_SCANCODE_RIGHT, 0xCD},  {SDL_SCANCODE_DOWN, 0xD0}, {SDL_SCANCODE_RCTRL, 0x9D},
+               {SDL_SCANCODE_UNKNOWN, 0}};
+  for (const Case& c : cases) EXPECT_EQ(win::DikFromSdlScancode(c.sdl), c.dik) << c.sdl;
+}
+
+TEST(SdlBackendChoice, UnknownNamesAreRefusedAndHeadlessIsTheDefault) {
+  dx::Platform::Reset();
+  EXPECT_EQ(dx::Platform::BackendName(), "headless");
+  EXPECT_FALSE(dx::Platform::UseBackend("teletype"));
+  EXPECT_EQ(dx::Platform::BackendName(), "headless");
+  EXPECT_TRUE(dx::Platform::UseBackend("headless"));
+  EXPECT_FALSE(dx::Platform::QuitRequested());
+}
+
+}  // namespace
