@@ -15,50 +15,41 @@ namespace korva::win {
 
 namespace {
 
-// One real window: the SDL window, its renderer and a streaming texture of the picture size.
+// One real window. Pictures go onto the window's own surface (shared memory with the X
+// server where it offers it: one conversion, no GPU round trip), scaled when the sizes differ.
 struct RealWindow {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int32_t texW = 0, texH = 0;
 
   void Destroy() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
   }
 
   // Shows a w x h picture of 0xAARRGGBB words, scaled to the window.
   void Show(const uint32_t* argb, int32_t w, int32_t h) {
-    if (!renderer || !argb || w <= 0 || h <= 0) return;
-    if (!texture || texW != w || texH != h) {
-      if (texture) SDL_DestroyTexture(texture);
-      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-      texW = w;
-      texH = h;
-      SDL_RenderSetLogicalSize(renderer, w, h);
-    }
-    if (!texture) return;
-    SDL_UpdateTexture(texture, nullptr, argb, w * 4);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    if (!window || !argb || w <= 0 || h <= 0) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), w, h, 32, w * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!picture) return;
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    if (picture->w == target->w && picture->h == target->h)
+      SDL_BlitSurface(picture, nullptr, target, nullptr);
+    else
+      SDL_BlitScaled(picture, nullptr, target, nullptr);
+    SDL_FreeSurface(picture);
+    SDL_UpdateWindowSurface(window);
   }
 };
 
 bool OpenRealWindow(RealWindow& rw, const char* title, int x, int y, int w, int h, Uint32 flags) {
   rw.window = SDL_CreateWindow(title, x, y, std::max(1, w), std::max(1, h), flags);
   if (!rw.window) return false;
-  rw.renderer = SDL_CreateRenderer(rw.window, -1, SDL_RENDERER_ACCELERATED);
-  if (!rw.renderer) rw.renderer = SDL_CreateRenderer(rw.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!rw.renderer) {
-    rw.Destroy();
-    return false;
+  if (SDL_Surface* s = SDL_GetWindowSurface(rw.window)) {
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(rw.window);
   }
-  SDL_SetRenderDrawColor(rw.renderer, 0, 0, 0, 255);
   return true;
 }
 
@@ -105,8 +96,6 @@ class SdlBackend final : public Backend {
       std::fprintf(stderr, "sdl: cannot open a window: %s\n", SDL_GetError());
       return;
     }
-    SDL_RenderClear(rw.renderer);
-    SDL_RenderPresent(rw.renderer);
     windows_[w.handle] = rw;
   }
 
@@ -125,6 +114,7 @@ class SdlBackend final : public Backend {
   }
 
   void WindowPresented(const Window& w) override {
+    ReleaseTaps();
     auto it = windows_.find(w.handle);
     if (it != windows_.end()) it->second.Show(w.picture.data(), w.pictureWidth, w.pictureHeight);
   }
@@ -144,6 +134,7 @@ class SdlBackend final : public Backend {
   }
 
   void ScreenPresented(const Desktop& desk) override {
+    ReleaseTaps();
     if (!fullScreen_.window) return;
     auto& screen = const_cast<Desktop&>(desk).Screen();
     if (screen.size() == static_cast<size_t>(desk.Width()) * static_cast<size_t>(desk.Height()))
@@ -153,6 +144,12 @@ class SdlBackend final : public Backend {
   void PumpEvents() override {
     SDL_Event e;
     auto& in = TheInput();
+    // A key or button let go in the same pump that pressed it stays down until the frame has
+    // been presented (or a quarter of a second has passed), so that a quick tap is seen by
+    // every read of the state the program makes in that frame.
+    if (!releaseNext_.empty() || !buttonsNext_.empty())
+      if (SDL_GetTicks() - tappedAt_ > 250) ReleaseTaps();
+    std::vector<int32_t> pressedNow, buttonsNow;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
@@ -170,6 +167,10 @@ class SdlBackend final : public Backend {
           if (e.type == SDL_KEYDOWN) {
             in.PressDIK(dik);
             held_.push_back(dik);
+            pressedNow.push_back(dik);
+          } else if (std::find(pressedNow.begin(), pressedNow.end(), dik) != pressedNow.end()) {
+            releaseNext_.push_back(dik);
+            tappedAt_ = SDL_GetTicks();
           } else {
             in.ReleaseDIK(dik);
           }
@@ -188,7 +189,16 @@ class SdlBackend final : public Backend {
                       : e.button.button == SDL_BUTTON_MIDDLE ? 2
                       : e.button.button == SDL_BUTTON_X1     ? 3
                                                              : -1;
-          if (b >= 0) in.SetButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+          if (b < 0) break;
+          if (e.type == SDL_MOUSEBUTTONDOWN) {
+            in.SetButton(b, true);
+            buttonsNow.push_back(b);
+          } else if (std::find(buttonsNow.begin(), buttonsNow.end(), b) != buttonsNow.end()) {
+            buttonsNext_.push_back(b);
+            tappedAt_ = SDL_GetTicks();
+          } else {
+            in.SetButton(b, false);
+          }
           break;
         }
         case SDL_MOUSEWHEEL:
@@ -248,6 +258,14 @@ class SdlBackend final : public Backend {
     TheInput().PressDIK(1);  // DIK_ESCAPE
   }
 
+  void ReleaseTaps() {
+    auto& in = TheInput();
+    for (int32_t dik : releaseNext_) in.ReleaseDIK(dik);
+    for (int32_t b : buttonsNext_) in.SetButton(b, false);
+    releaseNext_.clear();
+    buttonsNext_.clear();
+  }
+
   void ReleaseEverything() {
     auto& in = TheInput();
     for (int32_t dik : held_) in.ReleaseDIK(dik);
@@ -258,6 +276,8 @@ class SdlBackend final : public Backend {
   std::map<HWND, RealWindow> windows_;
   RealWindow fullScreen_;
   std::vector<int32_t> held_;
+  std::vector<int32_t> releaseNext_, buttonsNext_;
+  Uint32 tappedAt_ = 0;
   bool quit_ = false;
 };
 

@@ -18,6 +18,7 @@
 
 #include "korva.hpp"
 #include "platform/win/sdl/SdlBackend.hpp"
+#include "support/XServer.hpp"
 
 namespace fs = std::filesystem;
 using namespace korva;
@@ -36,48 +37,7 @@ std::string Shell(const std::string& cmd) {
   return out;
 }
 
-// One Xvfb server for the whole program, on the first free display from :91.
-class XServer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!fs::exists("/usr/bin/Xvfb")) return;
-    for (int n = 91; n < 140; ++n) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      pid_t pid = fork();
-      if (pid == 0) {
-        const std::string d = ":" + std::to_string(n);
-        execl("/usr/bin/Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", (char*)nullptr);
-        _exit(127);
-      }
-      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        continue;
-      }
-      pid_ = pid;
-      display_ = ":" + std::to_string(n);
-      setenv("DISPLAY", display_.c_str(), 1);
-      unsetenv("SDL_VIDEODRIVER");
-      return;
-    }
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  static bool Ready() { return pid_ > 0; }
-
- private:
-  static inline pid_t pid_ = -1;
-  static inline std::string display_;
-};
-
-const auto* const kServer = ::testing::AddGlobalTestEnvironment(new XServer);
+const auto* const kServer = ::testing::AddGlobalTestEnvironment(new korva::testsupport::XServer);
 
 std::vector<uint32_t> ReadPng(const std::string& path, int& w, int& h) {
   png_image p{};
@@ -107,7 +67,7 @@ bool PumpUntil(F done) {
 class SdlBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!XServer::Ready()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    if (!korva::testsupport::XServer::Ready()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     dx::Platform::Reset();
     rt::Env().printMessages = false;
     ASSERT_TRUE(dx::Platform::UseBackend("sdl"));
@@ -115,7 +75,7 @@ class SdlBackendTest : public ::testing::Test {
     hwnd = dx::Platform::CreateWindow(0, 0, 160, 120, title);
     engine = rt::New<korva_DX7>();
     ASSERT_EQ(engine->Initialize_Windowed(hwnd), rt::True);
-    id = Shell("xdotool search --sync --name '" + title + "' | head -1");
+    id = Shell("xdotool search --sync --onlyvisible --name '" + title + "' | head -1");
     ASSERT_FALSE(id.empty());
   }
   void TearDown() override {
