@@ -18,19 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const auto* const kServer = ::testing::AddGlobalTestEnvironment(new korva::testsupport::XServer);
+using korva::testsupport::Shell;
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
+const auto* const kServer = ::testing::AddGlobalTestEnvironment(new korva::testsupport::XServer);
 
 std::vector<uint32_t> Screenshot(const std::string& window, const std::string& path) {
   Shell("import -window " + window + " png:" + path + " 2>/dev/null");

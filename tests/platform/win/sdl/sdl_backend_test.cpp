@@ -25,17 +25,7 @@ using namespace korva;
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
+using korva::testsupport::Shell;
 
 const auto* const kServer = ::testing::AddGlobalTestEnvironment(new korva::testsupport::XServer);
 
