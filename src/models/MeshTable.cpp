@@ -1,6 +1,15 @@
 #include "models/MeshTable.hpp"
 
-namespace korva::MDLmod {
+#include "platform/runtime/Error.hpp"
+
+namespace korva {
+
+MaterialSlot& MeshMaterial(int32_t slot) {
+  if (slot < 0 || slot >= static_cast<int32_t>(GLOB::Materials.size())) rt::Raise(rt::errSubscript);
+  return GLOB::Materials[static_cast<size_t>(slot)];
+}
+
+namespace MDLmod {
 
 namespace {
 // Set when the thread's table is destroyed; a plain flag, so it stays readable afterwards.
@@ -23,4 +32,5 @@ bool MeshTableGone() {
   return false;
 }
 
-}  // namespace korva::MDLmod
+}  // namespace MDLmod
+}  // namespace korva

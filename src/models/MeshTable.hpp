@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "math/GLOB.hpp"
 #include "models/MeshRecord.hpp"
 #include "platform/dx/DirectDrawSurface7.hpp"
 #include "platform/runtime/Array.hpp"
@@ -22,6 +23,9 @@ struct LightMapSet {
   rt::Array<rt::Ref<dx::DirectDrawSurface7>> LightMaps;
   int16_t LightMapCount = 0;  // only grows
 };
+
+// The slot of GLOB::Materials that a mesh or group names; outside 0..100 raises 9.
+MaterialSlot& MeshMaterial(int32_t slot);
 
 namespace MDLmod {
 

@@ -55,11 +55,6 @@ struct Bounds {
   }
 };
 
-MaterialSlot& MaterialAt(int32_t slot) {
-  if (slot < 0 || slot >= static_cast<int32_t>(GLOB::Materials.size())) rt::Raise(rt::errSubscript);
-  return GLOB::Materials[static_cast<size_t>(slot)];
-}
-
 // Leading-number parsing of the run time: blanks are passed over and the number is the
 // longest numeric start of the rest; no number gives 0.
 double LeadingNumber(const std::string& text) {
@@ -234,7 +229,7 @@ void Mesh::QuickSetMaterial(float AmbientR, float AmbientG, float AmbientB, floa
   const D3DCOLORVALUE v = GLOB::MakeColorValue(AmbientR, AmbientG, AmbientB, AmbientA);
   MeshRecord& r = Record();
   auto paint = [&](int32_t slot) {
-    MaterialSlot& m = MaterialAt(slot);
+    MaterialSlot& m = MeshMaterial(slot);
     m.Material.diffuse = v;
     m.Material.ambient = v;
   };
