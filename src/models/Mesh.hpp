@@ -10,6 +10,7 @@
 #include "platform/runtime/Boolean.hpp"
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
+#include "platform/win/Gdi.hpp"
 #include "platform/win/WinTypes.hpp"
 
 namespace korva {
@@ -85,6 +86,12 @@ class Mesh : public rt::Object {
                     const rt::Variant& ny, const rt::Variant& nz);
   win::RECT MakeRect(const rt::Variant& left, const rt::Variant& top, const rt::Variant& right,
                      const rt::Variant& bottom);
+
+  // The light that falls on a light-map texel at T: ambient (0..1 channels) plus the enabled
+  // point lights of GLOB::Lights, as a colour reference.
+  win::COLORREF LightMapTexel(const D3DVECTOR& T, float aR, float aG, float aB) const;
+  // The slot group g draws its light map into, taken or freed as generation requires.
+  int16_t TakeLightMapSlot(MeshGroup& group);
 
   // The object's record; a slot outside the table raises 9.
   MeshRecord& Record() const;
