@@ -53,11 +53,11 @@ void Mesh::LoadLightMaps(const std::string& filename) {
     if (w <= 0 || h <= 0) rt::Raise(rt::errInvalidCall);
     const int64_t values = int64_t{w} * h + 1;
     if (values > left() / 4) rt::Raise(rt::errPastEnd);
-    MeshRecord& r = Record();
-    r.Groups.CheckRange(group, group);
-
     for (int32_t i = 1; i <= list.LightMapCount; ++i)
       if (!list.LightMaps(i)) return;
+    // The group is checked before a slot is taken for its map.
+    MeshRecord& r = Record();
+    r.Groups.CheckRange(group, group);
     const int16_t slot = rt::CInt(double(list.LightMapCount) + 1);
     list.LightMaps.ReDimPreserve(slot);
     list.LightMapCount = slot;

@@ -29,11 +29,10 @@ static_assert(sizeof(TexturePackHeader) == 40);
 constexpr int64_t kPaletteEnd = 40 + 2 + 768;
 constexpr int64_t kImageHeaderBytes = 20;
 
-// Whether the header's images lie within a file of `size` bytes (64-bit arithmetic).
+// Whether the header's images lie within a file of `size` bytes (64-bit arithmetic). A pack
+// without images has no use for its sizes and is read as zeros, so they size nothing.
 bool PackFits(const TexturePackHeader& h, int64_t size) {
-  if (h.Width() < 0 || h.Height() < 0 || h.Count() < 0) return false;
-  if (h.Count() == 0) return size >= kPaletteEnd;
-  if (h.Width() == 0 || h.Height() == 0) return false;
+  if (h.Width() <= 0 || h.Height() <= 0 || h.Count() <= 0) return false;
   const int64_t image = kImageHeaderBytes + int64_t{h.Width()} * h.Height();
   return size >= kPaletteEnd && (size - kPaletteEnd) / image >= h.Count();
 }

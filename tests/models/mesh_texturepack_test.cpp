@@ -97,6 +97,7 @@ TEST_F(MeshTexturePack, EmptyMissingOrInconsistentPacksAreEmpty) {
     Bytes file;
   } cases[] = {
       {"no images", PackFile(4, 4, 0)},
+      {"no images, huge sizes", PackFile(0x10000, 0x10000, 0)},
       {"negative width", PackFile(-4, 4, 1, 0).Zeros(100)},
       {"negative height", PackFile(4, -4, 1, 0).Zeros(100)},
       {"negative count", PackFile(4, 4, -2, 0).Zeros(100)},
