@@ -45,18 +45,31 @@ TEST(WalkthroughWindow, ArrowKeysMoveTheCameraAndEscapeLeaves) {
   ASSERT_FALSE(id.empty());
   Shell("xdotool windowfocus --sync " + id);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  auto before = Screenshot(id, dir + "-a.png");
-  Shell("xdotool keydown Up");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  std::vector<uint32_t> before;
+  for (int i = 0; i < 40; ++i) {  // the first frame shown: sky and terrain, not the black of a new window
+    before = Screenshot(id, dir + "-a.png");
+    size_t lit = 0;
+    for (uint32_t p : before) lit += (p & 0xFFFFFF) != 0;
+    if (before.size() == 320u * 240u && lit > before.size() / 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  ASSERT_EQ(before.size(), 320u * 240u);
+  // Walk forward until the picture has changed enough (a slow build draws few frames a second).
+  auto changedPart = [&](const std::vector<uint32_t>& after) {
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+      changed += (before[i] & 0xFFFFFF) != (after[i] & 0xFFFFFF);
+    return changed;
+  };
+  Shell("xdotool windowfocus --sync " + id + " keydown Up");
+  size_t changed = 0;
+  for (int i = 0; i < 40 && changed <= before.size() / 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    changed = changedPart(Screenshot(id, dir + "-b.png"));
+  }
   Shell("xdotool keyup Up");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  auto after = Screenshot(id, dir + "-b.png");
   Shell("xdotool windowfocus --sync " + id + " key Escape");
   host.join();
-  ASSERT_EQ(before.size(), 320u * 240u);
-  ASSERT_EQ(after.size(), before.size());
-  size_t changed = 0;
-  for (size_t i = 0; i < before.size(); ++i) changed += (before[i] & 0xFFFFFF) != (after[i] & 0xFFFFFF);
   EXPECT_GT(changed, before.size() / 10) << "walking forward changed too little of the picture";
   std::string log;
   if (FILE* f = std::fopen((dir + ".log").c_str(), "r")) {
