@@ -209,6 +209,7 @@ void cKorva_landScape::LoadTerrain(const std::string& HeightMapFile, const Varia
   PrecisionCollide_ = 5.0f;
   is_ACTIVE_ = rt::True;
   Box = box;
+  SmallGrid = SmallBounds(box);
   BuildBillboardQuad();
 }
 

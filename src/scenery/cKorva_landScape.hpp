@@ -123,13 +123,17 @@ class cKorva_landScape : public rt::Object {
   };
   enum class Pick { Height, U, V };
 
-  uint8_t Ray_TriangleHit(const dx::DirectX7& root, const dx::D3DVECTOR& O, const dx::D3DVECTOR& D,
-                          const dx::D3DVECTOR& C0, const dx::D3DVECTOR& C1, const dx::D3DVECTOR& C2, double& t,
-                          double& u, double& v) const;
+  uint8_t Ray_TriangleHit(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D, const dx::D3DVECTOR& C0,
+                          const dx::D3DVECTOR& C1, const dx::D3DVECTOR& C2, double& t, double& u, double& v) const;
   // Tests the cells around O with the ray (O, D) until `stop` holds for one; false when none does.
   template <class Stop>
-  bool CellSearch(const dx::DirectX7& root, const dx::D3DVECTOR& O, const dx::D3DVECTOR& D, CellHits& h,
-                  Stop stop) const;
+  bool CellSearch(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D, CellHits& h, Stop stop) const;
+  // The same answer as CellSearch from the one cell that holds O, when that is certain.
+  template <class Stop>
+  bool HolderCell(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D, CellHits& h, Stop stop, bool& found) const;
+  // No step of a triangle test on this grid with this ray can leave the float range.
+  bool Unchecked(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D) const;
+  static bool SmallBounds(const dx::D3DRMBOX& box);
   float Altitude(const dx::D3DVECTOR& VEC, Pick pick) const;
   // The world point mapped into terrain coordinates; false when it lies outside.
   bool WorldToTerrain(const dx::D3DVECTOR& VEC, dx::D3DVECTOR& local) const;
@@ -171,6 +175,7 @@ class cKorva_landScape : public rt::Object {
   dx::D3DVECTOR Vscal_{};
   dx::D3DVECTOR Rotation{};
   dx::D3DRMBOX Box{};
+  bool SmallGrid = false;  // every grid coordinate within the range where ray tests need no checks
   dx::D3DMATRIX LoadMatrix{};  // set at load, read by nothing
 };
 

@@ -178,4 +178,91 @@ TEST_F(LandscapeQuery, VisibilityOfTheBoundingSphere) {
   }
 }
 
+// The search as the rules state it, through the root object's vector helpers: every cell of
+// the 3 by 3 block in order, both triangles, values carried from cell to cell. The class's
+// answers must equal these for any point, on grid lines and over heights below 0 too.
+struct Reference {
+  rt::Ref<dx::DirectX7> root;
+  const korva::cKorva_landScape& land;
+  double precision;
+
+  uint8_t Hit(const D3DVECTOR& O, const D3DVECTOR& D, const D3DVECTOR& c0, const D3DVECTOR& c1, const D3DVECTOR& c2,
+              double& t, double& u, double& v) const {
+    D3DVECTOR e1, e2, h, s, q;
+    root->VectorSubtract(e1, c1, c0);
+    root->VectorSubtract(e2, c2, c0);
+    root->VectorCrossProduct(h, D, e2);
+    const float det = root->VectorDotProduct(e1, h);
+    if (det > -0.0001f && det < 0.0001f) return 0;
+    const double inv = 1.0 / det;
+    root->VectorSubtract(s, O, c0);
+    u = root->VectorDotProduct(s, h) * inv;
+    if (u < 0 || u > 1) return 0;
+    root->VectorCrossProduct(q, s, e1);
+    v = root->VectorDotProduct(D, q) * inv;
+    if (v < 0 || u + v > 1) return 0;
+    t = root->VectorDotProduct(e2, q) * inv;
+    return 1;
+  }
+  // Height, u or v of the first triangle (0, 1, 2) under (x, z), as Get_Altitude_U / V do.
+  float Altitude(float x, float z, int pick) const {
+    const auto& g = land.GridLVertices();
+    const int nX = land.GridPointsX(), nZ = land.GridPointsZ();
+    auto p = [&](int k) { return V(g(k).x, g(k).y, g(k).z); };
+    const D3DVECTOR O = V(x, 0, z), D = V(0, 1, 0);
+    const int cx = static_cast<int>(std::floor((double(x) - g(1).x) / precision));
+    const int cz = static_cast<int>(std::floor((double(z) - g(1).z) / precision));
+    double t1 = 0, u1 = 0, v1 = 0, t2 = 0, u2 = 0, v2 = 0;
+    for (int i = cx - 1; i <= cx + 1; ++i)
+      for (int j = cz - 1; j <= cz + 1; ++j) {
+        if (i < 1 || i > nX - 1 || j < 1 || j > nZ - 1) continue;
+        const int A = (i - 1) * nZ + j, B = i * nZ + j;
+        const uint8_t h1 = Hit(O, D, p(A + 1), p(B), p(A), t1, u1, v1);
+        const uint8_t h2 = Hit(O, D, p(A + 1), p(B + 1), p(B), t2, u2, v2);
+        if ((h1 && t1 >= 0) || (h2 && t2 >= 0)) {
+          const double first = pick == 0 ? t1 : pick == 1 ? u1 : v1;
+          return static_cast<float>(t1 != 0 ? first : t2);
+        }
+      }
+    return 0;
+  }
+};
+
+TEST_F(LandscapeQuery, EveryAnswerMatchesTheSearchAsStated) {
+  struct Case {
+    int w, h;
+    double precision, yFactor;
+  };
+  // Heights from a hash of the pixel; at spacing 0.4 the last samples fall outside the picture
+  // (height -1), so hits below 0 are carried between cells.
+  const std::vector<Case> cases = {{64, 64, 4, 0.5}, {50, 40, 2.5, -0.3}, {30, 30, 1.5, 1}, {20, 24, 0.7, 0.05}, {10, 10, 0.4, 1}};
+  for (const auto& c : cases) {
+    land->LoadTerrain(HeightMap("hash.bmp", c.w, c.h, [](int col, int row) { return (col * 73 + row * 151) % 256; }),
+                      c.precision, c.yFactor, 1, 1);
+    const Reference ref{engine->DX_7(), *land, c.precision};
+    uint32_t s = 99;
+    auto next = [&] {
+      s = s * 1664525u + 1013904223u;
+      return (s >> 8) / 16777216.0f;
+    };
+    const float span = static_cast<float>(c.precision * (c.w / c.precision + 2));
+    for (int n = 0; n < 3000; ++n) {
+      float x = span * next() - 1, z = span * next() - 1;
+      if (n % 3 == 0) x = static_cast<float>(c.precision * std::round(x / c.precision));  // on a grid line
+      if (n % 5 == 0) z = static_cast<float>(c.precision * std::round(z / c.precision));
+      const D3DVECTOR p = V(x, 0, z);
+      ASSERT_EQ(land->Get_Altitude_U(p), ref.Altitude(x, z, 1)) << c.precision << " at " << x << "," << z;
+      ASSERT_EQ(land->Get_Altitude_V(p), ref.Altitude(x, z, 2)) << c.precision << " at " << x << "," << z;
+      // Get_Altitude_EX with the identity placement: (x, z) through the box mapping.
+      const auto box = land->BoundBox();
+      if (x > 0 && z > 0 && x < box.max.x && z < box.max.z) {
+        const float sx = box.max.x - box.min.x, sz = box.max.z - box.min.z;
+        const float lx = static_cast<float>(double(sx) * static_cast<float>(x / double(sx)) + box.min.x);
+        const float lz = static_cast<float>(double(sz) * static_cast<float>(z / double(sz)) + box.min.z);
+        ASSERT_EQ(land->Get_Altitude_EX(p), ref.Altitude(lx, lz, 0)) << c.precision << " at " << x << "," << z;
+      }
+    }
+  }
+}
+
 }  // namespace
