@@ -48,3 +48,5 @@
 #include "engine/korva_DX7.hpp"
 
 #include "scenery/cKorva_landScape.hpp"
+#include "scenery/cKorva_Sphere.hpp"
+#include "scenery/cKorva_AI.hpp"
