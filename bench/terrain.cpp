@@ -2,7 +2,7 @@
 // drawn through Mesa's llvmpipe (OSMesa, OpenGL fixed function) in the same run, and the
 // speed of the altitude query.
 //
-//   bench_terrain [--dump=DIR] [--reps=N] [--altitude-only]
+//   bench_terrain [--dump=DIR] [--reps=N] [--billboards=N] [--altitude-only]
 //
 // Prints one line per size and thread count:
 //   scene=terrain size=WxH threads=N ours_fps=X llvmpipe_fps=Y ratio=X/Y
@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kMedia = "/usr/share/doc/libirrlicht-dev/media/";
-constexpr int kBillboards = 200;
+int gBillboards = 200;
 
 // The installed picture, unpacked into /tmp when it is gzip-compressed; "" when absent.
 std::string Picture(const std::string& name) {
@@ -98,7 +98,7 @@ struct Ours {
     land->SetWaterTextureScale(4);
     sprite = engine->CreateTexture_ALPHA(f.sprite, D3DTEXTR_TRANSPARENTBLACK, 64, 64);
     waterTex = engine->CreateTextureEX(f.water, 256, 256);
-    for (int i = 0; i < kBillboards; ++i) {
+    for (int i = 0; i < gBillboards; ++i) {
       const float x = 20 + 216.0f * (i % 20) / 19, z = 20 + 216.0f * (i / 20) / 9;
       boards.push_back(D3DVECTOR{x, land->Get_Altitude_EX(D3DVECTOR{x, 0, z}), z});
     }
@@ -366,6 +366,7 @@ int main(int argc, char** argv) {
   bool altitudeOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--altitude-only") == 0) altitudeOnly = true;
+    if (std::strncmp(argv[i], "--billboards=", 13) == 0) gBillboards = std::max(0, std::atoi(argv[i] + 13));
     if (std::strncmp(argv[i], "--dump=", 7) == 0) dump = argv[i] + 7;
     if (std::strncmp(argv[i], "--reps=", 7) == 0) reps = std::max(1, std::atoi(argv[i] + 7));
   }

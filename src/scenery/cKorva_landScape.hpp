@@ -135,6 +135,11 @@ class cKorva_landScape : public rt::Object {
   bool Unchecked(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D) const;
   static bool SmallBounds(const dx::D3DRMBOX& box);
   float Altitude(const dx::D3DVECTOR& VEC, Pick pick) const;
+  // Position of grid point k, unchecked: the cell loops keep k within 1 .. nX * nZ.
+  dx::D3DVECTOR GridPoint(int32_t k) const {
+    const dx::D3DLVERTEX& v = LVertices.data()[k];
+    return dx::D3DVECTOR{v.x, v.y, v.z};
+  }
   // The world point mapped into terrain coordinates; false when it lies outside.
   bool WorldToTerrain(const dx::D3DVECTOR& VEC, dx::D3DVECTOR& local) const;
   dx::D3DLVERTEX LVertexFromVec(const dx::D3DVECTOR& v, int32_t color, const rt::Variant& tu,

@@ -125,9 +125,7 @@ bool cKorva_landScape::CellSearch(const D3DVECTOR& O, const D3DVECTOR& D, CellHi
       const int32_t A = (i - 1) * nZ + j, B = i * nZ + j;
       // A and B + 1 lie within 1 .. nX * nZ for every cell tested.
       assert(A >= 1 && B + 1 <= LVertices.UBound());
-      const dx::D3DLVERTEX* g = LVertices.data();
-      auto pos = [g](int32_t k) { return D3DVECTOR{g[k].x, g[k].y, g[k].z}; };
-      const D3DVECTOR a = pos(A), a1 = pos(A + 1), b = pos(B), b1 = pos(B + 1);
+      const D3DVECTOR a = GridPoint(A), a1 = GridPoint(A + 1), b = GridPoint(B), b1 = GridPoint(B + 1);
       if (safe) {
         h.hit1 = TriangleHit<false>(O, D, a1, b, a, h.t1, h.u1, h.v1) == kHit;
         h.hit2 = TriangleHit<false>(O, D, a1, b1, b, h.t2, h.u2, h.v2) == kHit;
@@ -167,8 +165,7 @@ bool cKorva_landScape::HolderCell(const D3DVECTOR& O, const D3DVECTOR& D, CellHi
   const dx::D3DLVERTEX* g = LVertices.data();
   const float mx = 1e-3f * (g[B].x - g[A].x), mz = 1e-3f * (g[A + 1].z - g[A].z);
   if (!(O.x > g[A].x + mx && O.x < g[B].x - mx && O.z > g[A].z + mz && O.z < g[A + 1].z - mz)) return false;
-  auto pos = [g](int32_t k) { return D3DVECTOR{g[k].x, g[k].y, g[k].z}; };
-  const D3DVECTOR a = pos(A), a1 = pos(A + 1), b = pos(B), b1 = pos(B + 1);
+  const D3DVECTOR a = GridPoint(A), a1 = GridPoint(A + 1), b = GridPoint(B), b1 = GridPoint(B + 1);
   CellHits c;
   const uint8_t first1 = TriangleHit<false>(O, D, a1, b, a, c.t1, c.u1, c.v1);
   if (first1 == kParallel) return false;
