@@ -8,8 +8,8 @@
 //   scene=terrain size=WxH threads=N ours_fps=X llvmpipe_fps=Y ratio=X/Y
 // and one line for the altitude queries:
 //   altitude_queries=N per_second=X goal=1e7
-// Figures are wall-clock medians of interleaved repetitions. llvmpipe runs single-threaded
-// (LP_NUM_THREADS=0) in a child process, all-threads in this one.
+// Figures are wall-clock medians of interleaved repetitions. The one-thread pair runs in a
+// child process (llvmpipe with LP_NUM_THREADS=0), the all-threads pair in this one.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,10 +294,11 @@ std::string Key(int w, int h, int threads) {
 }
 
 #ifdef KORVA_HAVE_OSMESA
-// llvmpipe fixes its thread count when its screen is created: one-thread figures come from a
-// child that runs before any thread or context exists here.
-std::map<std::string, double> SingleThreadPeer(const Files& files, int reps) {
-  std::map<std::string, double> out;
+// llvmpipe fixes its thread count when its screen is created: one-thread figures of both
+// sides come from a child, interleaved there, that runs before any thread or context exists
+// here. Returns {ours, llvmpipe} per size.
+std::map<std::string, std::pair<double, double>> SingleThreaded(const Files& files, int reps) {
+  std::map<std::string, std::pair<double, double>> out;
   int fds[2];
   if (pipe(fds) != 0) return out;
   const pid_t pid = fork();
@@ -305,16 +306,15 @@ std::map<std::string, double> SingleThreadPeer(const Files& files, int reps) {
     close(fds[0]);
     setenv("LP_NUM_THREADS", "0", 1);
     for (auto [w, h] : kSizes) {
-      Frame f;
-      {
-        Ours o(w, h, 1, files);
-        f = o.Capture();
+      Ours o(w, h, 1, files);
+      Peer p(w, h, o.Capture());
+      std::vector<double> a, b;
+      for (int r = 0; r < reps; ++r) {
+        a.push_back(Fps(o, 0.4));
+        b.push_back(Fps(p, 0.4));
       }
-      Peer p(w, h, std::move(f));
-      std::vector<double> fps;
-      for (int r = 0; r < reps; ++r) fps.push_back(Fps(p, 0.4));
       char line[96];
-      const int n = std::snprintf(line, sizeof line, "%d %d %.3f\n", w, h, Median(fps));
+      const int n = std::snprintf(line, sizeof line, "%d %d %.3f %.3f\n", w, h, Median(a), Median(b));
       if (write(fds[1], line, static_cast<size_t>(n)) != n) _exit(1);
     }
     _exit(0);
@@ -327,9 +327,9 @@ std::map<std::string, double> SingleThreadPeer(const Files& files, int reps) {
   close(fds[0]);
   waitpid(pid, nullptr, 0);
   int w, h, used = 0;
-  double fps;
-  for (const char* p = all.c_str(); std::sscanf(p, "%d %d %lf\n%n", &w, &h, &fps, &used) == 3; p += used)
-    out[Key(w, h, 1)] = fps;
+  double ours, peer;
+  for (const char* p = all.c_str(); std::sscanf(p, "%d %d %lf %lf\n%n", &w, &h, &ours, &peer, &used) == 4; p += used)
+    out[Key(w, h, 1)] = {ours, peer};
   return out;
 }
 #endif
@@ -381,13 +381,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::map<std::string, double> peer;
+  std::map<std::string, double> ours, peer;
 #ifdef KORVA_HAVE_OSMESA
-  peer = SingleThreadPeer(files, reps);
+  for (const auto& [key, figures] : SingleThreaded(files, reps)) {
+    ours[key] = figures.first;
+    peer[key] = figures.second;
+  }
 #endif
-  std::map<std::string, double> ours;
   for (auto [w, h] : kSizes)
     for (int threads : {1, all}) {
+      if (ours.count(Key(w, h, threads))) continue;  // measured in the child
       Ours o(w, h, threads, files);
 #ifdef KORVA_HAVE_OSMESA
       std::unique_ptr<Peer> p;
