@@ -46,3 +46,7 @@
 
 #include "engine/DeviceDIALOGUE.hpp"
 #include "engine/korva_DX7.hpp"
+
+#include "scenery/cKorva_landScape.hpp"
+#include "scenery/cKorva_Sphere.hpp"
+#include "scenery/cKorva_AI.hpp"

@@ -48,6 +48,14 @@ double RoundHalfEven(double v) {
   return std::nearbyint(v);  // default rounding mode: to nearest, ties to even
 }
 
+double Round(double x, int32_t n) {
+  if (n < 0) Raise(errInvalidCall);
+  if (!std::isfinite(x) || n > 22) return x;
+  const double scale = std::pow(10.0, n), scaled = x * scale;
+  if (!std::isfinite(scaled)) return x;  // beyond any decimal the double holds
+  return RoundHalfEven(scaled) / scale;
+}
+
 namespace {
 template <class T>
 T RoundTo(double v) {

@@ -47,6 +47,8 @@ inline double Sgn(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
 // Round half to even (the run time's integer conversion).
 double RoundHalfEven(double v);
+// Round(x, n) of the run time: x to n decimals, halves to even (n below 0 raises 5).
+double Round(double x, int32_t n = 0);
 int16_t CInt(double v);                // out of range / NaN raises 6
 int32_t CLng(double v);
 uint8_t CByte(double v);

@@ -1,0 +1,187 @@
+#pragma once
+// A terrain made from the red channel of a height-map picture: a grid of points held as unlit
+// and lit vertices, two triangles per cell in one 16-bit index list, with altitude and
+// collision queries over the 3 by 3 cells around a point, a water rectangle and a
+// camera-facing billboard square. A failed load never leaves a half-built grid behind.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/korva_DX7.hpp"
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/runtime/Array.hpp"
+#include "platform/runtime/Boolean.hpp"
+#include "platform/runtime/Object.hpp"
+#include "platform/runtime/Variant.hpp"
+
+namespace korva {
+
+enum CONST_Korva_VERTEX_TYPE : int32_t {
+  Korva_LVERTEX = 1,
+  Korva_VERTEX = 2,
+  Korva_TLVERTEX = 3,
+};
+
+class cKorva_landScape : public rt::Object {
+ public:
+  cKorva_landScape();
+  ~cKorva_landScape() override = default;
+
+  // --- public variables --------------------------------------------------------------------
+  float PrecisionCollide() const { return PrecisionCollide_; }
+  void PrecisionCollide(float v) { PrecisionCollide_ = v; }
+  rt::Boolean CHECK_Colision() const { return CHECK_Colision_; }
+  void CHECK_Colision(rt::Boolean v) { CHECK_Colision_ = v; }
+  // The queries answer only while this is True.
+  rt::Boolean is_ACTIVE() const { return is_ACTIVE_; }
+  void is_ACTIVE(rt::Boolean v) { is_ACTIVE_ = v; }
+  // Last visibility test: 0 culled, 1 partly visible, 2 fully visible.
+  int16_t Visible() const { return Visible_; }
+  void Visible(int16_t v) { Visible_ = v; }
+
+  // Keeps the engine; position (0, 0, 0), scale (1, 1, 1).
+  void INITIALIZE(const rt::Ref<korva_DX7>& cKVX);
+
+  // --- ray queries ---------------------------------------------------------------------------
+  rt::Boolean CheckIfVisible();
+  // Dest becomes the unit direction from Origin toward it (while is_ACTIVE); True when the
+  // surface lies within PrecisionCollide along it.
+  rt::Boolean DetectCollision(const dx::D3DVECTOR& Origin, dx::D3DVECTOR& Dest);
+  dx::D3DVECTOR VCrossProduct(const dx::D3DVECTOR& dV1, const dx::D3DVECTOR& dV2);
+  float VDotProduct(const dx::D3DVECTOR& dV1, const dx::D3DVECTOR& dV2);
+  dx::D3DVECTOR VSubtract(const dx::D3DVECTOR& dV1, const dx::D3DVECTOR& dV2);
+  // Terrain coordinates.
+  float Get_Altitude_U(const dx::D3DVECTOR& VEC);
+  float Get_Altitude_V(const dx::D3DVECTOR& VEC);
+  // World coordinates (vPosition and Vscal applied).
+  float Get_Altitude_EX(const dx::D3DVECTOR& VEC);
+  float Get_Angle_U(const dx::D3DVECTOR& VEC);
+  float Get_Angle_V(const dx::D3DVECTOR& VEC);
+
+  // --- loading and builders ------------------------------------------------------------------
+  void LoadTerrain(const std::string& HeightMapFile, const rt::Variant& precision, const rt::Variant& YFactor,
+                   float tu, float tv, const std::string& TexTurefile = {});
+  // (0, 0, 0) whatever the argument.
+  dx::D3DVECTOR VectorSETPOS(const dx::D3DVECTOR& Vorigin);
+  dx::D3DLVERTEX vecLVertex(const dx::D3DVECTOR& v, int32_t color, const rt::Variant& tu, const rt::Variant& tv);
+  dx::D3DVERTEX vecVertex(const dx::D3DVECTOR& v, const rt::Variant& tu, const rt::Variant& tv);
+  dx::D3DVERTEX RVertex(const dx::D3DVECTOR& Vect, const dx::D3DVECTOR& vNorm, float tu, float tv);
+
+  // --- drawing and water ---------------------------------------------------------------------
+  // True (-1) draws the lit vertices with device lighting off, False the unlit ones with it on.
+  void RenderAll(rt::Boolean LIGH = rt::True);
+  void Water_Render();
+  void Render_BilBoard(const dx::D3DVECTOR& ObJPOS, float Widt, float Heig);
+  void SetTextureCoordinates(const rt::Variant& tu, const rt::Variant& tv);
+  void SetVertexType(CONST_Korva_VERTEX_TYPE vertextype);
+  void SetWaterAltitude(float ALTITUDE);
+  // Never fails: an unreadable file leaves the water untextured.
+  void Load_Watertexture(const std::string& WtexFile);
+  void SetWaterEffect(rt::Boolean alpha, float AlphaFactor = 0.4f, rt::Boolean Animated = rt::False);
+  // Enables the water whatever OnOff holds.
+  void SetWaterEnable(rt::Boolean OnOff);
+  void SetWaterTextureScale(float ScaleTexture);
+
+  // --- placement -----------------------------------------------------------------------------
+  dx::D3DVECTOR Vscal() const { return Vscal_; }
+  void Vscal(const dx::D3DVECTOR& v) { Vscal_ = v; }
+  dx::D3DVECTOR vPosition() const { return vPosition_; }
+  void vPosition(const dx::D3DVECTOR& v) { vPosition_ = v; }
+  void Set_Position(const rt::Variant& X, const rt::Variant& Y, const rt::Variant& z);
+  // Stored only; nothing applies it.
+  void Set_Rotation(const rt::Variant& X, const rt::Variant& Y, const rt::Variant& z);
+  void Set_Scale(const rt::Variant& X, const rt::Variant& Y, const rt::Variant& z);
+  dx::D3DVECTOR Water_scal() const { return Water_scal_; }
+  void Water_scal(const dx::D3DVECTOR& v) { Water_scal_ = v; }
+  rt::Boolean Water_Collision(const dx::D3DVECTOR& vPOS, float Max_OverWaterAltitude = 5.0f);
+  dx::D3DVECTOR Water_Position() const { return Water_Position_; }
+  void Water_Position(const dx::D3DVECTOR& v) { Water_Position_ = v; }
+
+  // --- read-only views of the built state (tools and tests) ----------------------------------
+  int16_t GridPointsX() const { return nX; }
+  int16_t GridPointsZ() const { return nZ; }
+  const rt::Array2<float>& HeightGrid() const { return Heights; }
+  const rt::Array<dx::D3DVERTEX>& GridVertices() const { return Vertices; }
+  const rt::Array<dx::D3DLVERTEX>& GridLVertices() const { return LVertices; }
+  const rt::Array<int16_t>& GridIndices() const { return Indices; }
+  const std::array<dx::D3DLVERTEX, 5>& WaterVertices() const { return WaterQuad; }
+  const std::array<dx::D3DVERTEX, 4>& BillboardVertices() const { return BillboardQuad; }
+  dx::D3DVECTOR BoundCentre() const { return Centre; }
+  float BoundRadius() const { return Radius; }
+  dx::D3DRMBOX BoundBox() const { return Box; }
+  float WaterPhaseValue() const { return WaterPhase; }
+  float WaterTextureScaleValue() const { return WaterTexScale; }
+  int16_t VertexTypeValue() const { return VertexType; }
+  rt::Ref<dx::DirectDrawSurface7> TerrainTextureSurface() const { return TerrainTexture; }
+
+ private:
+  // The values one ray query carries from cell to cell.
+  struct CellHits {
+    uint8_t hit1 = 0, hit2 = 0;
+    double t1 = 0, u1 = 0, v1 = 0;
+    double t2 = 0, u2 = 0, v2 = 0;
+  };
+  enum class Pick { Height, U, V };
+
+  uint8_t Ray_TriangleHit(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D, const dx::D3DVECTOR& C0,
+                          const dx::D3DVECTOR& C1, const dx::D3DVECTOR& C2, double& t, double& u, double& v) const;
+  // Tests the cells around O with the ray (O, D) until `stop` holds for one; false when none does.
+  template <class Stop>
+  bool CellSearch(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D, CellHits& h, Stop stop) const;
+  // The same answer as CellSearch from the one cell that holds O, when that is certain.
+  template <class Stop>
+  bool HolderCell(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D, CellHits& h, Stop stop, bool& found) const;
+  // No step of a triangle test on this grid with this ray can leave the float range.
+  bool Unchecked(const dx::D3DVECTOR& O, const dx::D3DVECTOR& D) const;
+  static bool SmallBounds(const dx::D3DRMBOX& box);
+  float Altitude(const dx::D3DVECTOR& VEC, Pick pick) const;
+  // Position of grid point k, unchecked: the cell loops keep k within 1 .. nX * nZ.
+  dx::D3DVECTOR GridPoint(int32_t k) const {
+    const dx::D3DLVERTEX& v = LVertices.data()[k];
+    return dx::D3DVECTOR{v.x, v.y, v.z};
+  }
+  // The world point mapped into terrain coordinates; false when it lies outside.
+  bool WorldToTerrain(const dx::D3DVECTOR& VEC, dx::D3DVECTOR& local) const;
+  dx::D3DLVERTEX LVertexFromVec(const dx::D3DVECTOR& v, int32_t color, const rt::Variant& tu,
+                                const rt::Variant& tv) const;
+  static dx::D3DRMBOX Get_VertexArrayBox(const rt::Array<dx::D3DVERTEX>& a);
+  void BuildWaterQuad();
+  void BuildBillboardQuad();
+
+  float PrecisionCollide_ = 0;
+  rt::Boolean CHECK_Colision_ = rt::False;
+  rt::Boolean is_ACTIVE_ = rt::False;
+  int16_t Visible_ = 0;
+  rt::Array2<float> Heights;
+  rt::Array<dx::D3DVERTEX> Vertices;
+  rt::Array<dx::D3DLVERTEX> LVertices;
+  std::array<dx::D3DVERTEX, 4> BillboardQuad{};
+  rt::Array<int16_t> Indices;
+  int16_t VertexType = 0;
+  dx::D3DVECTOR Centre{};
+  float Radius = 0;
+  rt::Boolean WaterAlpha = rt::False;
+  rt::Boolean WaterEnabled = rt::False;
+  rt::Boolean WaterAnimated = rt::False;
+  float WaterPhase = 0;
+  float WaterTexScale = 0;
+  std::array<dx::D3DLVERTEX, 5> WaterQuad{};  // element 0 is never used
+  rt::Ref<dx::DirectDrawSurface7> TerrainTexture;
+  rt::Ref<dx::DirectDrawSurface7> WaterTexture;
+  rt::Boolean WaterTextured = rt::False;
+  dx::D3DVECTOR Water_Position_{};
+  dx::D3DVECTOR Water_scal_{};
+  float WaterWidth = 0, WaterDepth = 0;
+  int16_t nX = 0, nZ = 0;
+  rt::Variant Precision;
+  double PrecisionValue = 0;  // Precision as a number
+  rt::Ref<korva_DX7> KVX;
+  dx::D3DVECTOR vPosition_{};
+  dx::D3DVECTOR Vscal_{};
+  dx::D3DVECTOR Rotation{};
+  dx::D3DRMBOX Box{};
+  bool SmallGrid = false;  // every grid coordinate within the range where ray tests need no checks
+  dx::D3DMATRIX LoadMatrix{};  // set at load, read by nothing
+};
+
+}  // namespace korva
