@@ -1,9 +1,10 @@
 #include "models/Reader3DS.hpp"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "platform/dx/DirectX7.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/Numeric.hpp"
 
@@ -80,6 +81,27 @@ int16_t CheckedInt16(int32_t v) {
   return static_cast<int16_t>(v);
 }
 
+// The root object's vector arithmetic, in line: each component computed in double and rounded
+// once to float; a result beyond the float range raises 6.
+float Round(double v) {
+  if (!rt::FitsSingle(v)) rt::Raise(rt::errOverflow);
+  return static_cast<float>(v);
+}
+bool Fits(double v) { return std::fabs(v) <= double(FLT_MAX); }  // false for NaN
+
+// Unit length, a zero vector staying zero. Finite components never overflow here.
+void Normalize(D3DVECTOR& v) {
+  const double x = v.x, y = v.y, z = v.z;
+  const double l = std::sqrt(x * x + y * y + z * z);
+  const double inv = l == 0.0 ? 0.0 : 1.0 / l;
+  v = {static_cast<float>(x * inv), static_cast<float>(y * inv), static_cast<float>(z * inv)};
+}
+// Sums of unit vectors: finite, and far inside the float range.
+void AddTo(D3DVECTOR& sum, const D3DVECTOR& v) {
+  sum = {static_cast<float>(double(sum.x) + v.x), static_cast<float>(double(sum.y) + v.y),
+         static_cast<float>(double(sum.z) + v.z)};
+}
+
 // Sizes a list for a count read from the file; a negative count is no list (9).
 template <class T>
 void SizeFor(std::vector<T>& list, int32_t count) {
@@ -91,25 +113,31 @@ void SizeFor(std::vector<T>& list, int32_t count) {
 
 // ------------------------------------------------------------------ cursor
 
-const uint8_t* Reader3DS::Cursor::Take(int64_t n) {
-  if (n < 0 || end - pos < n) rt::Raise(rt::errPastEnd);
-  const uint8_t* p = data + pos;
-  pos += n;
-  return p;
-}
+struct Reader3DS::Cursor {
+  const uint8_t* data;
+  int64_t pos;
+  int64_t end;
 
-uint16_t Reader3DS::Cursor::U16() {
-  const uint8_t* p = Take(2);
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-float Reader3DS::Cursor::F32() {
-  const uint8_t* p = Take(4);
-  uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
+  const uint8_t* Take(int64_t n) {
+    if (n < 0 || end - pos < n) rt::Raise(rt::errPastEnd);
+    const uint8_t* p = data + pos;
+    pos += n;
+    return p;
+  }
+  uint8_t U8() { return *Take(1); }
+  uint16_t U16() {
+    const uint8_t* p = Take(2);
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+  }
+  int16_t I16() { return static_cast<int16_t>(U16()); }
+  float F32() {
+    const uint8_t* p = Take(4);
+    uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+};
 
 // ------------------------------------------------------------------ walk
 
@@ -284,8 +312,7 @@ void Reader3DS::ReadPointArray(Cursor& c) {
   for (auto& v : mesh.Vertices) {
     const double x = points.F32(), y = points.F32(), z = points.F32();
     // The file's z is the vertical axis.
-    dx7_.CreateD3DVertex(rt::StoreSingle(x * scale), rt::StoreSingle(z * scale), rt::StoreSingle(y * scale), 0, 0, 0,
-                         0, 0, v);
+    v = dx::D3DVERTEX{Round(x * scale), Round(z * scale), Round(y * scale), 0, 0, 0, 0, 0};
   }
 }
 
@@ -318,21 +345,31 @@ void Reader3DS::Compute_Normals() {
   const size_t n = mesh.Vertices.size();
   for (int32_t i = 0; i < m_.FaceIdxCount; ++i)
     if (idx[i] >= n) rt::Raise(rt::errSubscript, "Subscript out of range (vertex index outside its list)");
-  std::vector<D3DVECTOR> sums(n);
-  for (int32_t i = 0; i + 2 < m_.FaceIdxCount; i += 3) {
-    const auto& v0 = mesh.Vertices[idx[i]];
-    const auto& v1 = mesh.Vertices[idx[i + 1]];
-    const auto& v2 = mesh.Vertices[idx[i + 2]];
-    const D3DVECTOR p0{v0.x, v0.y, v0.z}, p1{v1.x, v1.y, v1.z}, p2{v2.x, v2.y, v2.z};
-    D3DVECTOR e1, e2, normal;
-    dx7_.VectorSubtract(e1, p1, p0);
-    dx7_.VectorSubtract(e2, p2, p1);
-    dx7_.VectorCrossProduct(normal, e1, e2);
-    dx7_.VectorNormalize(normal);
-    for (int k = 0; k < 3; ++k) dx7_.VectorAdd(sums[idx[i + k]], sums[idx[i + k]], normal);
+  // Face normals first, then their sums: the faces do not depend on one another. The
+  // arithmetic runs without a branch per component; an overflow anywhere raises 6 at the end.
+  const size_t faces = static_cast<size_t>(m_.FaceIdxCount / 3);
+  std::vector<D3DVECTOR> normals(faces);
+  bool overflow = false;
+  for (size_t f = 0; f < faces; ++f) {
+    const auto& v0 = mesh.Vertices[idx[3 * f]];
+    const auto& v1 = mesh.Vertices[idx[3 * f + 1]];
+    const auto& v2 = mesh.Vertices[idx[3 * f + 2]];
+    const double ax = double(v1.x) - v0.x, ay = double(v1.y) - v0.y, az = double(v1.z) - v0.z;
+    const double bx = double(v2.x) - v1.x, by = double(v2.y) - v1.y, bz = double(v2.z) - v1.z;
+    const float fax = float(ax), fay = float(ay), faz = float(az), fbx = float(bx), fby = float(by), fbz = float(bz);
+    const double cx = double(fay) * fbz - double(faz) * fby, cy = double(faz) * fbx - double(fax) * fbz,
+                 cz = double(fax) * fby - double(fay) * fbx;
+    overflow |= !Fits(ax) | !Fits(ay) | !Fits(az) | !Fits(bx) | !Fits(by) | !Fits(bz) | !Fits(cx) | !Fits(cy) |
+                !Fits(cz);
+    normals[f] = {float(cx), float(cy), float(cz)};
   }
+  if (overflow) rt::Raise(rt::errOverflow);
+  for (auto& nv : normals) Normalize(nv);
+  std::vector<D3DVECTOR> sums(n);
+  for (size_t f = 0; f < faces; ++f)
+    for (size_t k = 0; k < 3; ++k) AddTo(sums[idx[3 * f + k]], normals[f]);
   for (size_t v = 0; v < n; ++v) {
-    dx7_.VectorNormalize(sums[v]);
+    Normalize(sums[v]);
     mesh.Vertices[v].nx = sums[v].x;
     mesh.Vertices[v].ny = sums[v].y;
     mesh.Vertices[v].nz = sums[v].z;

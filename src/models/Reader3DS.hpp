@@ -14,10 +14,6 @@
 
 namespace korva {
 
-namespace dx {
-class DirectX7;
-}
-
 // One face group: three vertex indices a face, drawn with one material, cull and shade mode.
 struct FaceGroup3DS {
   int16_t Material = 0;            // material slot 0..100
@@ -68,7 +64,7 @@ class Reader3DS {
   // Containers nested deeper than this end the load (real files nest about six deep).
   static constexpr int kMaxDepth = 64;
 
-  Reader3DS(Model3DS& model, const dx::DirectX7& dx7) : m_(model), dx7_(dx7) {}
+  explicit Reader3DS(Model3DS& model) : m_(model) {}
 
   // Walks the chunks from offset 0 with an empty parent while the position lies before the end.
   void Read(const uint8_t* data, size_t size);
@@ -80,16 +76,7 @@ class Reader3DS {
     int64_t end = 0;    // first byte after the chunk (the file's end for the empty parent)
   };
   // Sequential reads inside one chunk: a field past the chunk's end raises 62.
-  struct Cursor {
-    const uint8_t* data;
-    int64_t pos;
-    int64_t end;
-    const uint8_t* Take(int64_t n);
-    uint8_t U8() { return *Take(1); }
-    uint16_t U16();
-    int16_t I16() { return static_cast<int16_t>(U16()); }
-    float F32();
-  };
+  struct Cursor;
 
   void Read_Chunk(int64_t& pos, const ChunkHeader& parent, int depth);
   void WalkChildren(int64_t from, const ChunkHeader& chunk, int depth);
@@ -108,7 +95,6 @@ class Reader3DS {
   int CurrentMaterial() const;
 
   Model3DS& m_;
-  const dx::DirectX7& dx7_;
   const uint8_t* data_ = nullptr;
   int64_t size_ = 0;
 };

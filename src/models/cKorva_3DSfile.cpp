@@ -86,12 +86,10 @@ void cKorva_3DSfile::Open_3ds(const rt::Ref<korva_DX7>& KVX, const std::string& 
     failed |= !rt::Try([&] { texture_ = KVX->CreateTextureEX(TEXTURE_file, kTextureSize, kTextureSize); });
   if (failed) return;
 
-  OwnDX7();
   model_->ObjectCount = 0;
   model_->MaterialCount = 0;
   model_->Scale = 1;
   Read_3dsFile(FILez);
-  DX7 = nullptr;
 
   Light.dltType = dx::D3DLIGHT_DIRECTIONAL;
   Light.diffuse = {1, 1, 1, 1};
@@ -103,7 +101,7 @@ void cKorva_3DSfile::Open_3ds(const rt::Ref<korva_DX7>& KVX, const std::string& 
 void cKorva_3DSfile::Read_3dsFile(const std::string& fileName) {
   // One read of the whole file, which is closed again before the walk starts.
   const std::vector<uint8_t> bytes = rt::ReadWholeFile(fileName);
-  Reader3DS(*model_, OwnDX7()).Read(bytes.data(), bytes.size());
+  Reader3DS(*model_).Read(bytes.data(), bytes.size());
 }
 
 // ------------------------------------------------------------------ drawing

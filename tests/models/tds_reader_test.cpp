@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,39 @@ TEST_F(ReaderTest, NormalsAreUnitFaceNormalsSummedOverSharedVertices) {
   }
   // A vertex no face uses keeps a zero normal.
   EXPECT_EQ(Length(v[4].nx, v[4].ny, v[4].nz), 0.0f);
+}
+
+// The normals against the root object's own vector procedures, on a random mesh.
+TEST_F(ReaderTest, NormalsMatchTheRootObjectsVectorArithmetic) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-50, 50);
+  std::uniform_int_distribution<int> pick(0, 39);
+  std::vector<P3> pts(40);
+  for (auto& p : pts) p = {pos(rng), pos(rng), pos(rng)};
+  std::vector<Face> faces(150);
+  for (auto& f : faces) f = {uint16_t(pick(rng)), uint16_t(pick(rng)), uint16_t(pick(rng)), uint16_t(pick(rng) % 8)};
+  ReadInto(m, File(NamedObject("r", TriMesh(Cat({PointArray(pts), FaceArray(faces)})))));
+  const auto& v = m.Objects[0].Vertices;
+  const auto& idx = m.Objects[0].Groups[0].Indices;
+
+  const auto root = rt::New<dx::DirectX7>();
+  std::vector<dx::D3DVECTOR> sums(v.size());
+  for (size_t i = 0; i < idx.size(); i += 3) {
+    dx::D3DVECTOR p[3];
+    for (int k = 0; k < 3; ++k) p[k] = {v[idx[i + k]].x, v[idx[i + k]].y, v[idx[i + k]].z};
+    dx::D3DVECTOR a, b, n;
+    root->VectorSubtract(a, p[1], p[0]);
+    root->VectorSubtract(b, p[2], p[1]);
+    root->VectorCrossProduct(n, a, b);
+    root->VectorNormalize(n);
+    for (int k = 0; k < 3; ++k) root->VectorAdd(sums[idx[i + k]], sums[idx[i + k]], n);
+  }
+  for (size_t i = 0; i < v.size(); ++i) {
+    root->VectorNormalize(sums[i]);
+    EXPECT_NEAR(v[i].nx, sums[i].x, 1e-6) << i;
+    EXPECT_NEAR(v[i].ny, sums[i].y, 1e-6) << i;
+    EXPECT_NEAR(v[i].nz, sums[i].z, 1e-6) << i;
+  }
 }
 
 TEST_F(ReaderTest, MaterialChunksSetTheCurrentSlot) {
@@ -262,6 +296,11 @@ TEST_F(ReaderTest, DamagedFilesEndTheLoadWithAnError) {
       // A mesh with no face array would take the square's faces, which name its 4th vertex.
       {"faces of another mesh", Cat({SquareMesh("sq"), NamedObject("p", TriMesh(tri))}), 9},
       {"shininess above 3276", Material(PercentInt(0xA040, 3277)), 6},
+      {"an edge beyond the float range",
+       NamedObject("o", TriMesh(Cat({PointArray({{3e38f, 0, 0}, {-3e38f, 0, 0}, {0, 1, 0}}), FaceArray({{0, 1, 2}})}))),
+       6},
+      {"a position beyond the float range once scaled",
+       Cat({MasterScale(1e30f), NamedObject("o", TriMesh(PointArray({{1e10f, 0, 0}})))}), 6},
       {"containers nested past any real file", deep, 28},
   };
   for (const auto& c : cases) {

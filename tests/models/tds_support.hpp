@@ -106,11 +106,10 @@ using korva::enginetest::ErrorOf;
 
 // Reads bytes into a model as a load does (counts and scale reset first).
 inline void ReadInto(korva::Model3DS& m, const Bytes& file) {
-  static const rt::Ref<dx::DirectX7> root = rt::New<dx::DirectX7>();
   m.ObjectCount = 0;
   m.MaterialCount = 0;
   m.Scale = 1;
-  korva::Reader3DS(m, *root).Read(file.data(), file.size());
+  korva::Reader3DS(m).Read(file.data(), file.size());
 }
 
 using korva::testref::TempDir;
