@@ -96,10 +96,11 @@ void Normalize(D3DVECTOR& v) {
   const double inv = l == 0.0 ? 0.0 : 1.0 / l;
   v = {static_cast<float>(x * inv), static_cast<float>(y * inv), static_cast<float>(z * inv)};
 }
-// Sums of unit vectors: finite, and far inside the float range.
-void AddTo(D3DVECTOR& sum, const D3DVECTOR& v) {
-  sum = {static_cast<float>(double(sum.x) + v.x), static_cast<float>(double(sum.y) + v.y),
-         static_cast<float>(double(sum.z) + v.z)};
+// Adds to a vertex's normal. Sums of unit vectors: finite, and far inside the float range.
+void AddTo(dx::D3DVERTEX& sum, const D3DVECTOR& v) {
+  sum.nx = static_cast<float>(double(sum.nx) + v.x);
+  sum.ny = static_cast<float>(double(sum.ny) + v.y);
+  sum.nz = static_cast<float>(double(sum.nz) + v.z);
 }
 
 // Sizes a list for a count read from the file; a negative count is no list (9).
@@ -343,17 +344,16 @@ void Reader3DS::Compute_Normals() {
   Object3DS& mesh = CurrentMesh();
   const auto& idx = m_.FaceIdx;
   const size_t n = mesh.Vertices.size();
-  for (int32_t i = 0; i < m_.FaceIdxCount; ++i)
-    if (idx[i] >= n) rt::Raise(rt::errSubscript, "Subscript out of range (vertex index outside its list)");
-  // Face normals first, then their sums: the faces do not depend on one another. The
-  // arithmetic runs without a branch per component; an overflow anywhere raises 6 at the end.
-  const size_t faces = static_cast<size_t>(m_.FaceIdxCount / 3);
-  std::vector<D3DVECTOR> normals(faces);
+  // The sums build up in the vertices' own normals. The arithmetic runs without a branch per
+  // component; an overflow anywhere raises 6 once the faces are done.
+  for (auto& v : mesh.Vertices) v.nx = v.ny = v.nz = 0;
   bool overflow = false;
-  for (size_t f = 0; f < faces; ++f) {
-    const auto& v0 = mesh.Vertices[idx[3 * f]];
-    const auto& v1 = mesh.Vertices[idx[3 * f + 1]];
-    const auto& v2 = mesh.Vertices[idx[3 * f + 2]];
+  for (int32_t i = 0; i < m_.FaceIdxCount; i += 3) {
+    if (idx[i] >= n || idx[i + 1] >= n || idx[i + 2] >= n)
+      rt::Raise(rt::errSubscript, "Subscript out of range (vertex index outside its list)");
+    const auto& v0 = mesh.Vertices[idx[i]];
+    const auto& v1 = mesh.Vertices[idx[i + 1]];
+    const auto& v2 = mesh.Vertices[idx[i + 2]];
     const double ax = double(v1.x) - v0.x, ay = double(v1.y) - v0.y, az = double(v1.z) - v0.z;
     const double bx = double(v2.x) - v1.x, by = double(v2.y) - v1.y, bz = double(v2.z) - v1.z;
     const float fax = float(ax), fay = float(ay), faz = float(az), fbx = float(bx), fby = float(by), fbz = float(bz);
@@ -361,18 +361,17 @@ void Reader3DS::Compute_Normals() {
                  cz = double(fax) * fby - double(fay) * fbx;
     overflow |= !Fits(ax) | !Fits(ay) | !Fits(az) | !Fits(bx) | !Fits(by) | !Fits(bz) | !Fits(cx) | !Fits(cy) |
                 !Fits(cz);
-    normals[f] = {float(cx), float(cy), float(cz)};
+    D3DVECTOR normal{float(cx), float(cy), float(cz)};
+    Normalize(normal);
+    for (int k = 0; k < 3; ++k) AddTo(mesh.Vertices[idx[i + k]], normal);
   }
   if (overflow) rt::Raise(rt::errOverflow);
-  for (auto& nv : normals) Normalize(nv);
-  std::vector<D3DVECTOR> sums(n);
-  for (size_t f = 0; f < faces; ++f)
-    for (size_t k = 0; k < 3; ++k) AddTo(sums[idx[3 * f + k]], normals[f]);
-  for (size_t v = 0; v < n; ++v) {
-    Normalize(sums[v]);
-    mesh.Vertices[v].nx = sums[v].x;
-    mesh.Vertices[v].ny = sums[v].y;
-    mesh.Vertices[v].nz = sums[v].z;
+  for (auto& v : mesh.Vertices) {
+    D3DVECTOR sum{v.nx, v.ny, v.nz};
+    Normalize(sum);
+    v.nx = sum.x;
+    v.ny = sum.y;
+    v.nz = sum.z;
   }
 }
 
@@ -415,7 +414,14 @@ void Reader3DS::ReadNamedObject(Cursor& c, const ChunkHeader& chunk, int depth) 
 void Reader3DS::FinishMesh(Object3DS& mesh) {
   std::vector<FaceGroup3DS> groups;
   if (m_.GroupCount > 0) {
-    groups.assign(m_.GroupsTmp.begin(), m_.GroupsTmp.begin() + m_.GroupCount);
+    // Each group entry's indices are read afresh before they are used again, so they move.
+    groups.resize(static_cast<size_t>(m_.GroupCount));
+    for (size_t g = 0; g < groups.size(); ++g) {
+      FaceGroup3DS& from = m_.GroupsTmp[g];
+      groups[g] = FaceGroup3DS{from.Material, std::move(from.Indices), from.IndexCount, from.CullMode, from.ShadeMode};
+      from.Indices.clear();
+      from.IndexCount = 0;
+    }
   } else {
     FaceGroup3DS all;
     all.Indices.assign(m_.FaceIdx.begin(), m_.FaceIdx.begin() + m_.FaceIdxCount);
