@@ -19,7 +19,6 @@ constexpr int32_t kErrFileFormat = 321;
 
 // Chunk ids of the published format that the reader uses.
 enum : uint16_t {
-  kFileVersion = 0x0002,
   kColourBytes = 0x0011,
   kPercentInt = 0x0030,
   kPercentFloat = 0x0031,
@@ -125,7 +124,6 @@ struct Reader3DS::Cursor {
     pos += n;
     return p;
   }
-  uint8_t U8() { return *Take(1); }
   uint16_t U16() {
     const uint8_t* p = Take(2);
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -414,7 +412,7 @@ void Reader3DS::ReadNamedObject(Cursor& c, const ChunkHeader& chunk, int depth) 
 void Reader3DS::FinishMesh(Object3DS& mesh) {
   std::vector<FaceGroup3DS> groups;
   if (m_.GroupCount > 0) {
-    // Each group entry's indices are read afresh before they are used again, so they move.
+    // A group entry's indices are always read afresh before the entry is used again: they move.
     groups.resize(static_cast<size_t>(m_.GroupCount));
     for (size_t g = 0; g < groups.size(); ++g) {
       FaceGroup3DS& from = m_.GroupsTmp[g];
