@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,22 @@ TEST_F(ObjectTest, ReadErrorsReachTheHost) {
   EXPECT_EQ(ErrorOf([&] { model->Open_3ds(engine, ""); }), 52);
   EXPECT_EQ(ErrorOf([&] { model->Open_3ds(engine, dir.path()); }), 75);  // a folder
   EXPECT_EQ(ErrorOf([&] { Open(ChunkWithLength(0x4D4D, 2, {})); }), 321);
+}
+
+TEST_F(ObjectTest, TheFileIsClosedOnEveryPath) {
+  auto openFiles = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const std::string good = Write("good.3ds", TwoMeshes());
+  const std::string bad = Write("bad.3ds", Cat({TwoMeshes(), ChunkWithLength(0x4000, 3, {})}));
+  const size_t before = openFiles();
+  for (int i = 0; i < 20; ++i) {
+    model->Open_3ds(engine, good);
+    EXPECT_EQ(ErrorOf([&] { model->Open_3ds(engine, bad); }), 321);
+  }
+  EXPECT_EQ(openFiles(), before);
 }
 
 TEST_F(ObjectTest, AModelLeftInconsistentByAFailedLoadMakesRenderFail) {
