@@ -47,6 +47,8 @@
 #include "engine/DeviceDIALOGUE.hpp"
 #include "engine/korva_DX7.hpp"
 
-#include "scenery/cKorva_landScape.hpp"
-#include "scenery/cKorva_Sphere.hpp"
+#include "models/cKorva_3DSfile.hpp"
+
 #include "scenery/cKorva_AI.hpp"
+#include "scenery/cKorva_Sphere.hpp"
+#include "scenery/cKorva_landScape.hpp"
