@@ -9,8 +9,10 @@
 #include "platform/dx/Direct3DDevice7.hpp"
 #include "platform/dx/DirectDrawSurface7.hpp"
 #include "platform/dx/PlatformState.hpp"
+#include "platform/dx/SdlFormPresenter.hpp"
 #include "platform/win/Backend.hpp"
 #include "platform/win/Input.hpp"
+#include "platform/win/forms/Forms.hpp"
 #include "platform/win/sdl/SdlBackend.hpp"
 #include "platform/win/PngWriter.hpp"
 
@@ -32,6 +34,7 @@ uint64_t ThreadNumber() {
 }
 
 void Platform::Reset() {
+  if (win::TheBackend()) win::forms::SetPresenter(nullptr);
   win::SetBackend(nullptr);
   ThePlatformState() = PlatformState();
   Direct3DDevice7::UseRenderThreads(1);
@@ -50,6 +53,7 @@ bool Platform::UseBackend(const std::string& name) {
       env.UseRealClock(false);
       env.eventPump = nullptr;
       env.messagePresenter = nullptr;
+      win::forms::SetPresenter(nullptr);
     }
     return true;
   }
@@ -65,6 +69,7 @@ bool Platform::UseBackend(const std::string& name) {
     return false;
   }
   win::SetBackend(std::move(backend));
+  win::forms::SetPresenter(std::make_shared<SdlFormPresenter>());
   auto& desk = win::TheDesktop();
   for (win::HWND h : desk.Windows())
     if (const win::Window* w = desk.FindWindow(h)) win::TheBackend()->WindowCreated(*w);

@@ -115,6 +115,8 @@ class Form : public rt::Object {
 
   const std::string& Caption() const { return caption_; }
   void Caption(const std::string& c) { caption_ = c; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
   // The form's window; reading it loads the form. 0 while unloaded.
   HWND hWnd();
   bool Loaded() const { return loaded_; }

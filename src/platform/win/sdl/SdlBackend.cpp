@@ -228,6 +228,11 @@ class SdlBackend final : public Backend {
 
   bool QuitRequested() const override { return quit_; }
 
+  uint32_t WindowId(HWND h) const {
+    auto it = windows_.find(h);
+    return it == windows_.end() ? 0 : SDL_GetWindowID(it->second.window);
+  }
+
  private:
   bool Focused() const {
     SDL_Window* focus = SDL_GetKeyboardFocus();
@@ -296,6 +301,11 @@ std::unique_ptr<Backend> MakeSdlBackend(std::string& why) {
     return int32_t{1};
   };
   return b;
+}
+
+uint32_t SdlWindowId(HWND handle) {
+  auto* b = dynamic_cast<SdlBackend*>(TheBackend());
+  return b ? b->WindowId(handle) : 0;
 }
 
 int32_t DikFromSdlScancode(int32_t sc) {

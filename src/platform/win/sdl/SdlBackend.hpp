@@ -14,6 +14,10 @@ namespace korva::win {
 // A new SDL backend, or null with `why` filled when no display can be opened.
 std::unique_ptr<Backend> MakeSdlBackend(std::string& why);
 
+// The SDL window id of a virtual window of the calling thread's SDL backend (0 when there is
+// no such backend or window).
+uint32_t SdlWindowId(HWND handle);
+
 // The DirectInput key code of an SDL scan code (0 when the key has none).
 int32_t DikFromSdlScancode(int32_t scancode);
 

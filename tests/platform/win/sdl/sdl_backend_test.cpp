@@ -18,6 +18,7 @@
 
 #include "korva.hpp"
 #include "platform/win/sdl/SdlBackend.hpp"
+#include "platform/dx/SdlFormPresenter.hpp"
 #include "support/XServer.hpp"
 
 namespace fs = std::filesystem;
@@ -166,6 +167,42 @@ TEST(SdlBackendChoice, UnknownNamesAreRefusedAndHeadlessIsTheDefault) {
   EXPECT_EQ(dx::Platform::BackendName(), "headless");
   EXPECT_TRUE(dx::Platform::UseBackend("headless"));
   EXPECT_FALSE(dx::Platform::QuitRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// The device dialog in a real window: a click on OK (where the form's layout puts it) takes
+// the preselected choices and opens the display, as the headless presenter's OK does.
+TEST(SdlDialog, AClickOnOkOpensTheDisplayWithThePreselectedChoices) {
+  if (!korva::testsupport::XServer::Ready()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+  dx::Platform::Reset();
+  rt::Env().printMessages = false;
+  ASSERT_TRUE(dx::Platform::UseBackend("sdl"));
+  win::HWND hwnd = dx::Platform::CreateWindow(0, 0, 320, 240, "korva-dialog-host");
+  auto engine = rt::New<korva_DX7>();
+  auto dialog = DeviceDIALOGUE::Instance();
+  win::RECT ok{};
+  for (const dx::ControlBox& b : dx::LayoutForm(*dialog))
+    if (b.control->Name() == "Command1") ok = b.box;
+  ASSERT_GT(ok.Right, ok.Left);
+  std::thread user([&] {
+    const std::string id = Shell("xdotool search --sync --onlyvisible --name 'Select DRIVERS' | head -1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool mousemove --window " + id + " " + std::to_string((ok.Left + ok.Right) / 2) + " " +
+          std::to_string((ok.Top + ok.Bottom) / 2) + " click 1");
+  });
+  engine->INIT_ShowDialog(hwnd);
+  user.join();
+  EXPECT_NE(engine->wType(), NOt_init);
+  EXPECT_TRUE(engine->D3D_DEV());
+  EXPECT_FALSE(dialog->Loaded());
+  engine->FreeDX(hwnd);
+  engine = nullptr;
+  dialog = nullptr;
+  DeviceDIALOGUE::ReleaseInstance();
+  dx::Platform::Reset();
 }
 
 }  // namespace
