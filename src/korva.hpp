@@ -46,3 +46,5 @@
 
 #include "engine/DeviceDIALOGUE.hpp"
 #include "engine/korva_DX7.hpp"
+
+#include "scenery/cKorva_Particle.hpp"
