@@ -114,14 +114,13 @@ class cKorva_Particle : public rt::Object {
 
   // One particle of the world-space styles: the default quad scaled, turned towards the camera
   // and placed, in one colour.
-  void DrawWorldBillboard(korva_DX7& KVX, bool clearFirst, double sx, double sy, double sz, float x, float y,
-                          float z, const dx::D3DCOLORVALUE& colour, const dx::D3DMATERIAL7* material);
+  void DrawWorldBillboard(korva_DX7& KVX, bool clearFirst, double sx, double sy, double sz, float x, float y, float z,
+                          const dx::D3DCOLORVALUE& colour, const dx::D3DMATERIAL7* material);
   // The four vertices of QuadVertices around the view-space point p, half side s.
   void BuildViewQuad(const dx::D3DVECTOR& p, double s, int32_t colour, int32_t specular);
   void DrawQuad(korva_DX7& KVX);
   // The particle steps of the view-space styles: move one particle and give its vertex colours.
-  using FlakeStep = void (cKorva_Particle::*)(korva_DX7& KVX, Particle_Flake& f, int32_t& colour,
-                                              int32_t& specular);
+  using FlakeStep = void (cKorva_Particle::*)(korva_DX7& KVX, Particle_Flake& f, int32_t& colour, int32_t& specular);
   void SnowStep(korva_DX7& KVX, Particle_Flake& f, int32_t& colour, int32_t& specular);
   void SmokeStep(korva_DX7& KVX, Particle_Flake& f, int32_t& colour, int32_t& specular);
   void FountainStep(korva_DX7& KVX, Particle_Flake& f, int32_t& colour, int32_t& specular);

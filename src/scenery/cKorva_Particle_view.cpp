@@ -120,7 +120,9 @@ void cKorva_Particle::SnowStep(korva_DX7&, Particle_Flake& f, int32_t& colour, i
   specular = kWhite;
 }
 
-void cKorva_Particle::Update_SNOW(korva_DX7& KVX) { ViewPass(KVX, SnowFlakes, BLEND_ONE, 1, &cKorva_Particle::SnowStep); }
+void cKorva_Particle::Update_SNOW(korva_DX7& KVX) {
+  ViewPass(KVX, SnowFlakes, BLEND_ONE, 1, &cKorva_Particle::SnowStep);
+}
 
 // --- smoke -----------------------------------------------------------------------------------
 

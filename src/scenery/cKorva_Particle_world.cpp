@@ -28,8 +28,7 @@ void cKorva_Particle::DrawQuad(korva_DX7& KVX) {
 }
 
 void cKorva_Particle::DrawWorldBillboard(korva_DX7& KVX, bool clearFirst, double sx, double sy, double sz, float x,
-                                         float y, float z, const D3DCOLORVALUE& colour,
-                                         const D3DMATERIAL7* material) {
+                                         float y, float z, const D3DCOLORVALUE& colour, const D3DMATERIAL7* material) {
   const rt::Variant yaw = KVX.CAM_angleBilBOARD();
   if (clearFirst) KVX.CLearMATRIX();
   const rt::Variant zero(0.0);

@@ -90,11 +90,15 @@ TEST_F(ParticleEmitterTest, InitFailures) {
     int error;
   };
   const Case cases[] = {
-      {"explosion of 0", korva::Korva_EXPLOSION, 0, 200, 9},  {"fire of -1", korva::Korva_FIRE, -1, 200, 9},
-      {"snow of 0", korva::Korva_SNOW, 0, 200, 9},            {"smoke of 0", korva::Korva_SMOKE, 0, 200, 9},
-      {"fountain of 0", korva::Korva_FONTAIN, 0, 200, 9},     {"drift of 0", kDrift, 0, 200, 9},
+      {"explosion of 0", korva::Korva_EXPLOSION, 0, 200, 9},
+      {"fire of -1", korva::Korva_FIRE, -1, 200, 9},
+      {"snow of 0", korva::Korva_SNOW, 0, 200, 9},
+      {"smoke of 0", korva::Korva_SMOKE, 0, 200, 9},
+      {"fountain of 0", korva::Korva_FONTAIN, 0, 200, 9},
+      {"drift of 0", kDrift, 0, 200, 9},
       {"explosion of -32768", korva::Korva_EXPLOSION, -32768, 200, 6},
-      {"snow 10 x 3277 wide", korva::Korva_SNOW, 5, 3277, 6}, {"snow -3277 wide", korva::Korva_SNOW, 5, -3277, 6},
+      {"snow 10 x 3277 wide", korva::Korva_SNOW, 5, 3277, 6},
+      {"snow -3277 wide", korva::Korva_SNOW, 5, -3277, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -48,8 +48,15 @@ using Seq = std::vector<std::string>;
 
 // Render states as the device numbers them.
 enum : int {
-  ZWRITE = 14, ALPHATEST = 15, SRCBLEND = 19, DESTBLEND = 20, DITHER = 26, ABLEND = 27, SPECULAR = 29,
-  LIGHTING = 137, AMBIENT = 139,
+  ZWRITE = 14,
+  ALPHATEST = 15,
+  SRCBLEND = 19,
+  DESTBLEND = 20,
+  DITHER = 26,
+  ABLEND = 27,
+  SPECULAR = 29,
+  LIGHTING = 137,
+  AMBIENT = 139,
 };
 enum : int { ONE = 2, INVSRCCOLOR = 4 };
 
@@ -114,8 +121,6 @@ class ParticleFixture : public rendertest::EngineFixture {
   }
 };
 
-inline bool SameMatrix(const dx::D3DMATRIX& a, const dx::D3DMATRIX& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+inline bool SameMatrix(const dx::D3DMATRIX& a, const dx::D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace particletest

@@ -12,14 +12,14 @@
 namespace {
 
 using namespace particletest;
-using rendertest::ErrorOf;
-using rendertest::RS;
-using rendertest::TEX;
-using rendertest::TSS;
-using rendertest::Surface;
 using korva::Particle_Burst;
 using korva::Particle_Flake;
 using korva::Particle_Point;
+using rendertest::ErrorOf;
+using rendertest::RS;
+using rendertest::Surface;
+using rendertest::TEX;
+using rendertest::TSS;
 
 std::string Call(const std::string& name, std::vector<double> args) { return dx::DeviceCall{name, args}.ToString(); }
 
@@ -80,10 +80,12 @@ Seq Trace() {
   return out;
 }
 
-Seq Additive() { return {RS(ABLEND, -1), RS(AMBIENT, 0), RS(SRCBLEND, ONE), RS(DESTBLEND, ONE), RS(DITHER, 1), RS(SPECULAR, 0)}; }
+Seq Additive() {
+  return {RS(ABLEND, -1), RS(AMBIENT, 0), RS(SRCBLEND, ONE), RS(DESTBLEND, ONE), RS(DITHER, 1), RS(SPECULAR, 0)};
+}
 Seq DefaultRenderState() {
-  return {TSS(0, 2, 2), TSS(0, 3, 0), TSS(0, 1, 4), TSS(0, 4, 2), TSS(0, 5, 2), TSS(0, 17, 2), TSS(0, 16, 2),
-          RS(DITHER, -1), RS(ALPHATEST, 0), RS(ABLEND, 0), RS(SPECULAR, 0), RS(ZWRITE, -1)};
+  return {TSS(0, 2, 2),  TSS(0, 3, 0),   TSS(0, 1, 4),     TSS(0, 4, 2),  TSS(0, 5, 2),    TSS(0, 17, 2),
+          TSS(0, 16, 2), RS(DITHER, -1), RS(ALPHATEST, 0), RS(ABLEND, 0), RS(SPECULAR, 0), RS(ZWRITE, -1)};
 }
 Seq DefaultMaterial() {
   dx::D3DMATERIAL7 m;
@@ -114,16 +116,25 @@ Seq PointStep(const Surface& tex, rt::Array<Particle_Point>& pts, int n) {
   Seq s = Seq{TEX(0, tex)} + Additive() + Seq{RS(LIGHTING, 0), RS(ZWRITE, 0)};
   for (int i = 1; i <= n; ++i) {
     const Particle_Point& p = pts(i);
-    s = s + Seq{kClearWorld, Placed(p.Position.x, p.Position.y, p.Position.z),
-                ColourMaterial(1, 0.5f, 0.25f, p.Life), kDraw};
+    s = s + Seq{kClearWorld, Placed(p.Position.x, p.Position.y, p.Position.z), ColourMaterial(1, 0.5f, 0.25f, p.Life),
+                kDraw};
   }
   return s + Seq{kClearWorld} + DefaultMaterial() + DefaultRenderState() + Seq{RS(ZWRITE, -1)};
 }
 
 Seq ViewPassOpen(const Surface& tex, int dest) {
-  return {Call("GetRenderState", {ZWRITE}), Call("GetRenderState", {SRCBLEND}), Call("GetRenderState", {DESTBLEND}),
-          RS(ABLEND, -1), RS(SRCBLEND, ONE), RS(DESTBLEND, dest), RS(LIGHTING, 0), RS(ZWRITE, 0),
-          Call("GetTransform", {2}), Transform(2, kIdentity), Transform(1, kIdentity), TEX(0, tex)};
+  return {Call("GetRenderState", {ZWRITE}),
+          Call("GetRenderState", {SRCBLEND}),
+          Call("GetRenderState", {DESTBLEND}),
+          RS(ABLEND, -1),
+          RS(SRCBLEND, ONE),
+          RS(DESTBLEND, dest),
+          RS(LIGHTING, 0),
+          RS(ZWRITE, 0),
+          Call("GetTransform", {2}),
+          Transform(2, kIdentity),
+          Transform(1, kIdentity),
+          TEX(0, tex)};
 }
 Seq ViewPassClose(const dx::D3DMATRIX& view, int32_t z, int32_t s, int32_t d) {
   return Seq{Transform(2, view), RS(ABLEND, 0), RS(LIGHTING, -1), RS(ZWRITE, z), RS(SRCBLEND, s), RS(DESTBLEND, d)};
@@ -163,11 +174,11 @@ TEST_F(ParticleTraceTest, ExplosionDrawsBeforeItMovesAndGivesBackTheHostBlends) 
   Seq draws;
   for (int i = 0; i < 3; ++i) draws = draws + Seq{Placed(in.Bursts()(i).X, in.Bursts()(i).Y, in.Bursts()(i).Z), kDraw};
   RenderTraced(*p);
-  Seq expected = Seq{Call("GetRenderState", {SRCBLEND}), Call("GetRenderState", {DESTBLEND}), TEX(0, p->pTexture())} +
-                 Additive() + Seq{RS(LIGHTING, 0), RS(ZWRITE, 0)} + draws + Seq{RS(ZWRITE, -1), kClearWorld} +
-                 DefaultMaterial() +
-                 Seq{RS(ABLEND, 0), RS(LIGHTING, -1), RS(ZWRITE, -1), RS(DITHER, -1), RS(SRCBLEND, 5), RS(DESTBLEND, 6)} +
-                 SpotLight(in);
+  Seq expected =
+      Seq{Call("GetRenderState", {SRCBLEND}), Call("GetRenderState", {DESTBLEND}), TEX(0, p->pTexture())} + Additive() +
+      Seq{RS(LIGHTING, 0), RS(ZWRITE, 0)} + draws + Seq{RS(ZWRITE, -1), kClearWorld} + DefaultMaterial() +
+      Seq{RS(ABLEND, 0), RS(LIGHTING, -1), RS(ZWRITE, -1), RS(DITHER, -1), RS(SRCBLEND, 5), RS(DESTBLEND, 6)} +
+      SpotLight(in);
   EXPECT_EQ(Trace(), expected);
 }
 
@@ -195,8 +206,8 @@ TEST_F(ParticleTraceTest, SnowRunsTheViewPassThenThePointStepOverItsZeroedSparks
   dev->SetRenderState(SRCBLEND, 5);
   RenderTraced(*p);
   const Surface tex = p->pTexture();
-  Seq expected = ViewPassOpen(tex, ONE) + Seq{kDraw, kDraw} + ViewPassClose(host, 0, 5, 1) +
-                 DisableStage0() + DefaultRenderState() + PointStep(tex, in.Points(), 2) + SpotLight(in);
+  Seq expected = ViewPassOpen(tex, ONE) + Seq{kDraw, kDraw} + ViewPassClose(host, 0, 5, 1) + DisableStage0() +
+                 DefaultRenderState() + PointStep(tex, in.Points(), 2) + SpotLight(in);
   EXPECT_EQ(Trace(), expected);
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(in.Points()(i).Position.x, 0.0f);
@@ -234,8 +245,8 @@ TEST_F(ParticleTraceTest, DriftIsLitWithAMaterialPerParticleAndKeepsOneOne) {
     draws = draws + Seq{ColourMaterial(f.R, f.G, f.B, static_cast<float>(500.0 - f.Age / 500.0)), kDraw};
   }
   Seq expected = Seq{TEX(0, tex)} + Additive() +
-                 Seq{RS(LIGHTING, 1), RS(ZWRITE, 0), RS(SRCBLEND, ONE), RS(DESTBLEND, ONE), Call("GetTransform", {2}),
-                     Transform(2, kIdentity), Transform(1, kIdentity), TEX(0, tex)} +
+                 Seq{RS(LIGHTING, 1),           RS(ZWRITE, 0),           RS(SRCBLEND, ONE),       RS(DESTBLEND, ONE),
+                     Call("GetTransform", {2}), Transform(2, kIdentity), Transform(1, kIdentity), TEX(0, tex)} +
                  draws + Seq{Transform(2, host), RS(ZWRITE, 1), kClearWorld} + DefaultMaterial() +
                  DefaultRenderState() + SpotLight(in);
   EXPECT_EQ(Trace(), expected);
@@ -275,7 +286,8 @@ TEST_F(FailingRenderTest, HandsBackViewZWritesAndBlendsBeforeTheErrorReachesTheH
       {"snow count raised", [&](auto& t) { return raised(t.Make(korva::Korva_SNOW, 3)); }, 9, 0, true},
       {"smoke count raised", [&](auto& t) { return raised(t.Make(korva::Korva_SMOKE, 3)); }, 9, -1, true},
       {"fountain count raised", [&](auto& t) { return raised(t.Make(korva::Korva_FONTAIN, 3)); }, 9, -1, true},
-      {"drift count raised", [&](auto& t) { return raised(t.Make(static_cast<Korva_PARTICLE_STYLE>(0), 3)); }, 9, -1, false},
+      {"drift count raised", [&](auto& t) { return raised(t.Make(static_cast<Korva_PARTICLE_STYLE>(0), 3)); }, 9, -1,
+       false},
       {"point emitter switched to smoke",
        [](auto& t) {
          auto p = t.Make(korva::Korva_POINT_emitting, 3);
@@ -284,7 +296,10 @@ TEST_F(FailingRenderTest, HandsBackViewZWritesAndBlendsBeforeTheErrorReachesTheH
        },
        9, -1, true},
       {"fountain of power 0 restarting below the ground",
-       [](auto& t) { return t.Make(korva::Korva_FONTAIN, 3, {0, -10, 20}, 0); }, 11, -1, true},
+       [](auto& t) {
+         return t.Make(korva::Korva_FONTAIN, 3, {0, -10, 20}, 0);
+       },
+       11, -1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
