@@ -198,7 +198,8 @@ TEST_F(ParticleTraceTest, FireClearsTheWorldPerParticleAndLeavesOneOne) {
 }
 
 // Snow runs the view-space pass, then the point step over the zeroed sparks its set-up sized:
-// they stay at the world origin and are drawn there, orange with alpha 0.
+// they never move from the world origin and draw, orange with alpha 0, the square the last
+// flake left in the shared quad (view-space corners taken as the spark's own space).
 TEST_F(ParticleTraceTest, SnowRunsTheViewPassThenThePointStepOverItsZeroedSparks) {
   auto p = Emitter(korva::Korva_SNOW, 2);
   ParticleInspect in{*p};
