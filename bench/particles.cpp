@@ -146,17 +146,6 @@ struct Quad {
   uint32_t colour;
 };
 
-D3DMATRIX Mul(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a.at(i, k) * b.at(k, j);
-      r.at(i, j) = s;
-    }
-  return r;
-}
-
 D3DVECTOR TimesMatrix(const D3DVECTOR& v, const D3DMATRIX& m) {
   const float w = v.x * m.m14 + v.y * m.m24 + v.z * m.m34 + m.m44;
   return {(v.x * m.m11 + v.y * m.m21 + v.z * m.m31 + m.m41) / w, (v.x * m.m12 + v.y * m.m22 + v.z * m.m32 + m.m42) / w,
@@ -184,7 +173,7 @@ std::vector<Quad> QuadsOf(Ours& o, const Style& s) {
     w.m22 = sy;
     w.m31 = std::sin(yawRad) * sx, w.m33 = std::cos(yawRad) * sx;
     w.m41 = x, w.m42 = y, w.m43 = z;
-    q.modelView = Mul(w, view);
+    q.modelView = dx::MatrixProduct(w, view);
     std::memcpy(q.corner, corners, sizeof q.corner);
     q.colour = c;
     out.push_back(q);
@@ -252,7 +241,7 @@ struct Peer {
     // Device depth 0..1 to OpenGL's -1..1: z' = 2z - w.
     D3DMATRIX toGL = dx::Identity();
     toGL.m33 = 2, toGL.m43 = -1;
-    proj = Mul(proj, toGL);
+    proj = dx::MatrixProduct(proj, toGL);
     ctx = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
     if (!ctx || !OSMesaMakeCurrent(ctx, color.data(), GL_UNSIGNED_BYTE, kW, kH)) {
       std::fprintf(stderr, "OSMesa context failed\n");

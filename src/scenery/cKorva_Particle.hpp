@@ -119,6 +119,10 @@ class cKorva_Particle : public rt::Object {
   // The four vertices of QuadVertices around the view-space point p, half side s.
   void BuildViewQuad(const dx::D3DVECTOR& p, double s, int32_t colour, int32_t specular);
   void DrawQuad(korva_DX7& KVX);
+  void OpenAdditivePass(korva_DX7& KVX);
+  void PlaceAtEmitter(Particle_Burst& p) const;
+  // Entry k of the colour table into the particle's colour.
+  void TakeColour(Particle_Burst& p, int32_t k) const;
   // The particle steps of the view-space styles: move one particle and give its vertex colours.
   using FlakeStep = void (cKorva_Particle::*)(korva_DX7& KVX, Particle_Flake& f, int32_t& colour, int32_t& specular);
   void SnowStep(korva_DX7& KVX, Particle_Flake& f, int32_t& colour, int32_t& specular);

@@ -43,6 +43,27 @@ void cKorva_Particle::DrawWorldBillboard(korva_DX7& KVX, bool clearFirst, double
   DrawQuad(KVX);
 }
 
+// Texture, additive blending, no lighting and no z-writes: the opening of the three steps.
+void cKorva_Particle::OpenAdditivePass(korva_DX7& KVX) {
+  KVX.D3D_DEV()->SetTexture(0, pTexture_);
+  Enable_AdditiveBlend(KVX);
+  KVX.D3D_DEV()->SetRenderState(RS_LIGHTING, 0);
+  KVX.D3D_DEV()->SetRenderState(RS_ZWRITEENABLE, 0);
+}
+
+void cKorva_Particle::PlaceAtEmitter(Particle_Burst& p) const {
+  p.X = EmitterPosition.x;
+  p.Y = EmitterPosition.y;
+  p.Z = EmitterPosition.z;
+}
+
+void cKorva_Particle::TakeColour(Particle_Burst& p, int32_t k) const {
+  const RGB& o = Orange(k);
+  p.R = o.r;
+  p.G = o.g;
+  p.B = o.b;
+}
+
 // --- point emitter ---------------------------------------------------------------------------
 
 void cKorva_Particle::Setup_POINT() {
@@ -62,10 +83,7 @@ void cKorva_Particle::Setup_POINT() {
 void cKorva_Particle::Update_POINT(korva_DX7& KVX) {
   RunPass(
       [&] {
-        KVX.D3D_DEV()->SetTexture(0, pTexture_);
-        Enable_AdditiveBlend(KVX);
-        KVX.D3D_DEV()->SetRenderState(RS_LIGHTING, 0);
-        KVX.D3D_DEV()->SetRenderState(RS_ZWRITEENABLE, 0);
+        OpenAdditivePass(KVX);
         int32_t c = 0;
         const int16_t n = Num_PARTICLE_;
         for (int32_t i = 1; i <= n; ++i) {
@@ -115,9 +133,7 @@ void cKorva_Particle::Setup_EXPLOSION() {
     p.GX = 0;
     p.GY = 0.1f;
     p.GZ = 0;
-    p.X = EmitterPosition.x;
-    p.Y = EmitterPosition.y;
-    p.Z = EmitterPosition.z;
+    PlaceAtEmitter(p);
     BurstSpeedDivisor = 0.4f;
   }
 }
@@ -129,18 +145,12 @@ void cKorva_Particle::Update_EXPLOSION(korva_DX7& KVX) {
   RunPass(
       [&] {
         int32_t k = 1;
-        KVX.D3D_DEV()->SetTexture(0, pTexture_);
-        Enable_AdditiveBlend(KVX);
-        KVX.D3D_DEV()->SetRenderState(RS_LIGHTING, 0);
-        KVX.D3D_DEV()->SetRenderState(RS_ZWRITEENABLE, 0);
+        OpenAdditivePass(KVX);
         const int16_t last = LastIndex(Num_PARTICLE_);
         for (int32_t i = 0; i <= last; ++i) {
           Particle_Burst& p = BurstParticles(i);
           if (++k > 12) k = 1;
-          const RGB& o = Orange(k);
-          p.R = o.r;
-          p.G = o.g;
-          p.B = o.b;
+          TakeColour(p, k);
           const double s = PARTICLE_SIZE_;
           DrawWorldBillboard(KVX, false, s, s, s, p.X, p.Y, p.Z, {p.R, p.G, p.B, p.Life}, nullptr);
           const double d = 1000.0 * BurstSpeedDivisor;
@@ -154,9 +164,7 @@ void cKorva_Particle::Update_EXPLOSION(korva_DX7& KVX) {
           if (p.Life < 0) {
             p.Life = 1;
             p.Fade = ExplosionFade();
-            p.X = EmitterPosition.x;
-            p.Y = EmitterPosition.y;
-            p.Z = EmitterPosition.z;
+            PlaceAtEmitter(p);
             p.VX = StoreSingle(60.0 * Rnd() - 32.0);
             p.VY = StoreSingle(60.0 * Rnd() - 32.0);
             p.VZ = StoreSingle(60.0 * Rnd() - 32.0);
@@ -192,9 +200,7 @@ void cKorva_Particle::Setup_FIRE() {
     p.VX = StoreSingle(std::sin(angle) * speed);
     p.VY = StoreSingle(std::cos(angle) * speed);
     p.VZ = StoreSingle(speed * (10.0 * Rnd() - 5.0) / 10.0);
-    p.X = EmitterPosition.x;
-    p.Y = EmitterPosition.y;
-    p.Z = EmitterPosition.z;
+    PlaceAtEmitter(p);
     BurstSpeedDivisor = 0.4f;
   }
 }
@@ -205,20 +211,14 @@ void cKorva_Particle::Update_FIRE(korva_DX7& KVX) {
   RunPass(
       [&] {
         int32_t k = 1;
-        KVX.D3D_DEV()->SetTexture(0, pTexture_);
-        Enable_AdditiveBlend(KVX);
-        KVX.D3D_DEV()->SetRenderState(RS_LIGHTING, 0);
-        KVX.D3D_DEV()->SetRenderState(RS_ZWRITEENABLE, 0);
+        OpenAdditivePass(KVX);
         KVX.D3D_DEV()->SetRenderState(RS_SRCBLEND, BLEND_ONE);
         KVX.D3D_DEV()->SetRenderState(RS_DESTBLEND, BLEND_ONE);
         const int16_t last = LastIndex(Num_PARTICLE_);
         for (int32_t i = 0; i <= last; ++i) {
           Particle_Burst& p = BurstParticles(i);
           k = std::clamp(k, 1, 12);
-          const RGB& o = Orange(k);
-          p.R = o.r;
-          p.G = o.g;
-          p.B = o.b;
+          TakeColour(p, k);
           const double s = PARTICLE_SIZE_;
           DrawWorldBillboard(KVX, true, 8.0 * s, 4.0 * s, 8.0 * s, p.X, p.Y, p.Z, {p.R, p.G, p.B, p.Life}, nullptr);
           p.X = StoreSingle(p.X + p.VX / 10.0);
@@ -228,9 +228,7 @@ void cKorva_Particle::Update_FIRE(korva_DX7& KVX) {
           if (p.Life < 0) {
             p.Life = 1;
             p.Fade = FireFade();
-            p.X = EmitterPosition.x;
-            p.Y = EmitterPosition.y;
-            p.Z = EmitterPosition.z;
+            PlaceAtEmitter(p);
             rt::Randomize();
             const double speed = 5.0 * Rnd() + 1.0;
             const double angle = 360.0 * Rnd();
