@@ -254,6 +254,30 @@ TEST_F(ParticleTraceTest, DriftIsLitWithAMaterialPerParticleAndKeepsOneOne) {
   EXPECT_EQ(dev->GetRenderState(SRCBLEND), ONE);
 }
 
+// The world transform of a billboard is the engine's scale, turn and move: the quad turned by
+// the camera yaw in degrees minus 90, scaled by the style (fire 8, 4, 8 times the size).
+TEST_F(ParticleTraceTest, WorldBillboardsTurnTowardsTheCameraAndScaleByStyle) {
+  engine->CAM_angleDEGRE(rt::Variant(30.0));
+  struct Case {
+    korva::Korva_PARTICLE_STYLE style;
+    double sx, sy;
+  };
+  for (const Case& c : {Case{korva::Korva_EXPLOSION, 1.5, 1.5}, Case{korva::Korva_FIRE, 12, 6}}) {
+    SCOPED_TRACE(c.style);
+    auto p = Emitter(c.style, 1, {0, 0, 20}, 1.5f);
+    const Particle_Burst b = ParticleInspect{*p}.Bursts()(0);
+    RenderTraced(*p);
+    std::vector<dx::DeviceCall> worlds;
+    for (const auto& call : dx::Platform::Trace())
+      if (call.name == "SetTransform" && call.args[0] == 1 && call.ToString() != kClearWorld) worlds.push_back(call);
+    ASSERT_EQ(worlds.size(), 1u);
+    engine->OBJECT_Scale_Rotate_MOV(c.sx, c.sy, c.sx, 0.0, 30.0 - 90.0, 0.0, b.X, b.Y, b.Z);
+    dx::D3DMATRIX expected;
+    dev->GetTransform(dx::D3DTRANSFORMSTATE_WORLD, expected);
+    EXPECT_EQ(worlds[0].ToString(), Transform(1, expected));
+  }
+}
+
 // --- a Render that fails part-way ------------------------------------------------------------
 
 class FailingRenderTest : public ParticleTraceTest {
