@@ -52,3 +52,4 @@
 #include "scenery/cKorva_AI.hpp"
 #include "scenery/cKorva_Sphere.hpp"
 #include "scenery/cKorva_landScape.hpp"
+#include "scenery/cKorva_Particle.hpp"
