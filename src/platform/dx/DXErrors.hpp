@@ -69,5 +69,8 @@ inline constexpr int32_t DSERR_INVALIDPARAM = E_INVALIDARG_;
 inline constexpr int32_t DSERR_NODRIVER = MakeDDHResult(120 + 0x2000);
 inline constexpr int32_t DSERR_BADFORMAT = MakeDDHResult(100 + 0x2000);
 inline constexpr int32_t DSERR_CONTROLUNAVAIL = MakeDDHResult(30 + 0x2000);
+inline constexpr int32_t DSERR_INVALIDCALL = MakeDDHResult(50 + 0x2000);
+// Our own: a sound file that is missing or cannot be read.
+inline constexpr int32_t DSERR_FILEUNREADABLE = MakeDDHResult(3101);
 
 }  // namespace korva::dx

@@ -42,13 +42,27 @@ void DirectSound3DListener::GetOrientation(D3DVECTOR& front, D3DVECTOR& top) con
   top = top_;
 }
 
+void DirectSound3DListener::SetRolloffFactor(float rolloff, int32_t applyFlag) {
+  CheckApply(applyFlag);
+  if (!(rolloff >= 0.0f && rolloff <= 10.0f)) rt::RaisePlatform(DSERR_INVALIDPARAM);
+  rolloff_ = rolloff;
+  if (applyFlag == DS3D_IMMEDIATE) {
+    committedRolloff_ = rolloff_;
+    pendingRolloff_ = false;
+  } else {
+    pendingRolloff_ = true;
+  }
+}
+
 void DirectSound3DListener::CommitDeferredSettings() {
   if (pendingPos_) committedPos_ = pos_;
   if (pendingOrient_) {
     committedFront_ = front_;
     committedTop_ = top_;
   }
-  pendingPos_ = pendingOrient_ = false;
+  if (pendingRolloff_) committedRolloff_ = rolloff_;
+  pendingPos_ = pendingOrient_ = pendingRolloff_ = false;
+  ++commits_;
 }
 
 }  // namespace korva::dx

@@ -7,6 +7,8 @@
 #include "platform/dx/Direct3DDevice7.hpp"
 #include "platform/dx/DirectDrawSurface7.hpp"
 #include "platform/dx/PlatformState.hpp"
+#include "platform/dx/sound/Mixer.hpp"
+#include "platform/dx/sound/WavFile.hpp"
 #include "platform/win/Input.hpp"
 #include "platform/win/PngWriter.hpp"
 
@@ -92,7 +94,10 @@ void Platform::ScriptMouseReads(std::vector<DIMOUSESTATE> states) {
 // --- clocks ---
 void Platform::SetTick(int32_t ms) { rt::Env().SetTick(ms); }
 void Platform::SetTimer(float seconds) { rt::Env().SetTimer(seconds); }
-void Platform::AdvanceTime(int32_t ms) { rt::Env().Advance(ms); }
+void Platform::AdvanceTime(int32_t ms) {
+  rt::Env().Advance(ms);
+  if (const auto& mixer = ThePlatformState().mixer) mixer->Advance(ms);
+}
 void Platform::ScriptTicks(std::vector<int32_t> values) { rt::Env().ScriptTicks(std::move(values)); }
 
 // --- pictures ---
@@ -145,6 +150,16 @@ bool Platform::WriteSurfacePNG(const DirectDrawSurface7& s, const std::string& p
   Picture p = SurfacePicture(s);
   if (p.width <= 0 || p.height <= 0) return false;
   return win::WritePNG(path, p.width, p.height, p.argb.data(), p.width);
+}
+
+// --- sound output ---
+void Platform::SetNoSoundDevice(bool none) { ThePlatformState().noSoundDevice = none; }
+bool Platform::NoSoundDevice() { return ThePlatformState().noSoundDevice; }
+const std::vector<float>& Platform::SoundOutput() { return TheMixer()->Output(); }
+void Platform::ClearSoundOutput() { TheMixer()->ClearOutput(); }
+bool Platform::WriteSoundWAV(const std::string& path) {
+  const auto& out = TheMixer()->Output();
+  return WriteWav16(path, out.data(), out.size() / Mixer::kChannels, Mixer::kChannels, Mixer::kRate);
 }
 
 // --- message boxes ---
