@@ -30,6 +30,8 @@ class DirectSound3DListener : public rt::Object {
   bool HasPendingSettings() const { return pendingPos_ || pendingOrient_ || pendingRolloff_; }
   // Number of commits so far: 3D buffers apply their deferred settings once it has moved on.
   uint64_t CommitCount() const { return commits_; }
+  // Moves on whenever a committed value may have changed (the mixer keeps its gains till then).
+  uint64_t ChangeCount() const { return changes_; }
 
  private:
   static void CheckApply(int32_t applyFlag);
@@ -38,7 +40,7 @@ class DirectSound3DListener : public rt::Object {
   D3DVECTOR committedPos_{}, committedFront_{0, 0, 1}, committedTop_{0, 1, 0};
   float rolloff_ = 1.0f, committedRolloff_ = 1.0f;
   bool pendingPos_ = false, pendingOrient_ = false, pendingRolloff_ = false;
-  uint64_t commits_ = 0;
+  uint64_t commits_ = 0, changes_ = 0;
 };
 
 }  // namespace korva::dx

@@ -6,35 +6,13 @@
 #include "platform/dx/D3DConstants.hpp"
 #include "platform/dx/DXErrors.hpp"
 #include "platform/dx/sound/DirectSound3DBuffer.hpp"
+#include "platform/dx/sound/MixKernels.hpp"
 #include "platform/runtime/Error.hpp"
 
 namespace korva::dx {
 namespace {
 
 constexpr uint64_t kOne = uint64_t(1) << 32;
-
-// Adds `count` output frames of linear interpolation between neighbouring source frames. The
-// caller guarantees that every frame read (index + 1) lies inside the source.
-template <int Ch>
-void MixRun(const float* src, uint64_t& pos, uint64_t step, float* out, int32_t count, float gl, float gr) {
-  uint64_t p = pos;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint64_t idx = p >> 32;
-    const float t = static_cast<float>(static_cast<uint32_t>(p)) * (1.0f / 4294967296.0f);
-    if constexpr (Ch == 1) {
-      const float a = src[idx], b = src[idx + 1];
-      const float s = a + (b - a) * t;
-      out[2 * i] += s * gl;
-      out[2 * i + 1] += s * gr;
-    } else {
-      const float* f = src + 2 * idx;
-      out[2 * i] += (f[0] + (f[2] - f[0]) * t) * gl;
-      out[2 * i + 1] += (f[1] + (f[3] - f[1]) * t) * gr;
-    }
-    p += step;
-  }
-  pos = p;
-}
 
 std::vector<float> DownmixToMono(const std::vector<float>& stereo) {
   std::vector<float> mono(stereo.size() / 2);
@@ -107,6 +85,7 @@ void DirectSoundBuffer::SetVolume(int32_t volume) {
   Require(DSBCAPS_CTRLVOLUME);
   if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) rt::RaisePlatform(DSERR_INVALIDPARAM);
   volume_ = volume;
+  ++changes_;
 }
 int32_t DirectSoundBuffer::GetVolume() const {
   Require(DSBCAPS_CTRLVOLUME);
@@ -117,6 +96,7 @@ void DirectSoundBuffer::SetPan(int32_t pan) {
   Require(DSBCAPS_CTRLPAN);
   if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) rt::RaisePlatform(DSERR_INVALIDPARAM);
   pan_ = pan;
+  ++changes_;
 }
 int32_t DirectSoundBuffer::GetPan() const {
   Require(DSBCAPS_CTRLPAN);
@@ -155,6 +135,7 @@ void DirectSoundBuffer::Set3D(int32_t applyFlag, std::function<void(Sound3DParam
   assign(set3D_);
   if (applyFlag == DS3D_IMMEDIATE) {
     assign(committed3D_);
+    ++changes_;
   } else {
     if (pending3D_.empty()) pendingSince_ = device_->listener->CommitCount();
     pending3D_.push_back(std::move(assign));
@@ -165,11 +146,23 @@ const Sound3DParams& DirectSoundBuffer::Committed3D() {
   if (!pending3D_.empty() && device_->listener->CommitCount() != pendingSince_) {
     for (auto& assign : pending3D_) assign(committed3D_);
     pending3D_.clear();
+    ++changes_;
   }
   return committed3D_;
 }
 
 StereoGain DirectSoundBuffer::CurrentGains() {
+  Committed3D();
+  const uint64_t heard = device_->listener->ChangeCount();
+  if (gainsValid_ && heard == gainsHeard_ && changes_ == gainsChanges_) return gains_;
+  gains_ = ComputeGains();
+  gainsValid_ = true;
+  gainsHeard_ = heard;
+  gainsChanges_ = changes_;
+  return gains_;
+}
+
+StereoGain DirectSoundBuffer::ComputeGains() {
   const float volume = GainOfHundredthsDb(volume_);
   if (flags_ & DSBCAPS_CTRL3D) {
     const auto& l = *device_->listener;
@@ -182,11 +175,36 @@ StereoGain DirectSoundBuffer::CurrentGains() {
           volume * (pan_ < 0 ? GainOfHundredthsDb(pan_) : 1.0f)};
 }
 
+uint64_t DirectSoundBuffer::Step() const {
+  const double hz = frequency_ == DSBFREQUENCY_ORIGINAL ? format_.lSamplesPerSec : frequency_;
+  return static_cast<uint64_t>(std::llround(hz * double(kOne) / Mixer::kRate));
+}
+
+// The sound at its own rate, read at every output frame j (source position j * step) while
+// both frames read lie inside. Made once, on the first playing at the original frequency.
+const std::vector<float>& DirectSoundBuffer::AtOutputRate() {
+  if (!atOutputRate_.empty() || frames_ < 2) return atOutputRate_;
+  const uint64_t step = Step();
+  const uint64_t reads = ((uint64_t(frames_) - 1) * kOne - 1) / step + 1;  // j with index + 1 inside
+  atOutputRate_.resize(reads * channels_);
+  for (uint64_t j = 0; j < reads; ++j) {
+    const uint64_t pos = j * step;
+    const uint64_t idx = pos >> 32;
+    const float t = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
+    for (int32_t c = 0; c < channels_; ++c) {
+      const float a = samples_[idx * channels_ + c], b = samples_[(idx + 1) * channels_ + c];
+      atOutputRate_[j * channels_ + c] = a + (b - a) * t;
+    }
+  }
+  return atOutputRate_;
+}
+
 bool DirectSoundBuffer::MixInto(float* out, int32_t frames) {
   if (!playing_) return false;
   const StereoGain g = CurrentGains();
-  const double hz = frequency_ == DSBFREQUENCY_ORIGINAL ? format_.lSamplesPerSec : frequency_;
-  const auto step = static_cast<uint64_t>(std::llround(hz * double(kOne) / Mixer::kRate));
+  const bool original = frequency_ == DSBFREQUENCY_ORIGINAL;
+  const uint64_t step = Step();
+  const float stepFrames = static_cast<float>(double(step) / double(kOne));
   const uint64_t n = static_cast<uint64_t>(frames_);
   const float* src = samples_.data();
   int32_t done = 0;
@@ -198,27 +216,41 @@ bool DirectSoundBuffer::MixInto(float* out, int32_t frames) {
         pos_ = 0;
         return false;
       }
-      pos_ -= n << 32;
+      // At the sound's own rate a loop lasts whole output frames, so that every pass reads the
+      // same frames; at any other frequency the position wraps exactly.
+      pos_ = original ? 0 : pos_ - (n << 32);
       continue;
     }
-    if (idx + 1 < n) {
-      // Every frame up to the last pair lies inside: one straight run.
-      const uint64_t runs = ((n - 1) * kOne - 1 - pos_) / step + 1;
+    float* o = out + 2 * done;
+    if (original && pos_ % step == 0) {
+      const std::vector<float>& r = AtOutputRate();
+      const uint64_t j = pos_ / step;
+      const uint64_t have = r.size() / channels_;
+      if (j < have) {
+        const auto count = static_cast<int32_t>(std::min<uint64_t>(have - j, static_cast<uint64_t>(frames - done)));
+        MixStreamKernel(channels_)(r.data() + j * channels_, o, count, g.left, g.right);
+        pos_ += step * static_cast<uint64_t>(count);
+        done += count;
+        continue;
+      }
+    } else if (idx + 2 < n) {
+      // A straight run while every read stays a frame clear of the end (the kernel's float
+      // positions may land one frame late); the exact position then moves on by whole steps.
+      const uint64_t runs = ((n - 2) * kOne - 1 - pos_) / step + 1;
       const auto count = static_cast<int32_t>(std::min<uint64_t>(runs, static_cast<uint64_t>(frames - done)));
-      if (channels_ == 1)
-        MixRun<1>(src, pos_, step, out + 2 * done, count, g.left, g.right);
-      else
-        MixRun<2>(src, pos_, step, out + 2 * done, count, g.left, g.right);
+      const float x0 = static_cast<float>(static_cast<uint32_t>(pos_)) * (1.0f / 4294967296.0f);
+      MixRunKernel(channels_)(src + idx * channels_, x0, stepFrames, o, count, g.left, g.right);
+      pos_ += step * static_cast<uint64_t>(count);
       done += count;
       continue;
     }
-    // The last frame blends into the first when looping, into silence otherwise.
+    // The last frames, exactly: the final one blends into the first when looping, into
+    // silence otherwise.
     const float t = static_cast<float>(static_cast<uint32_t>(pos_)) * (1.0f / 4294967296.0f);
-    float* o = out + 2 * done;
     for (int32_t c = 0; c < 2; ++c) {
       const int32_t sc = channels_ == 1 ? 0 : c;
       const float a = src[idx * channels_ + sc];
-      const float b = looping_ ? src[sc] : 0.0f;
+      const float b = idx + 1 < n ? src[(idx + 1) * channels_ + sc] : looping_ ? src[sc] : 0.0f;
       o[c] += (a + (b - a) * t) * (c == 0 ? g.left : g.right);
     }
     pos_ += step;

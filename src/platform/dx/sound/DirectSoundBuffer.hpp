@@ -72,12 +72,16 @@ class DirectSoundBuffer : public rt::Object, private MixSource {
   void Require(int32_t cap) const;
   // Sets a 3D parameter now (DS3D_IMMEDIATE) or at the listener's next commit.
   void Set3D(int32_t applyFlag, std::function<void(Sound3DParams&)> assign);
+  StereoGain ComputeGains();
+  uint64_t Step() const;  // source frames per output frame, 32.32
+  const std::vector<float>& AtOutputRate();
 
   std::shared_ptr<SoundDevice> device_;
   int32_t flags_;
   WAVEFORMATEX format_{};
   std::vector<float> samples_;  // mixed channels: the file's, or one for 3D buffers
   int32_t channels_ = 1;
+  std::vector<float> atOutputRate_;  // samples_ read at the output rate (original frequency)
   int32_t frames_ = 0;
   uint64_t pos_ = 0;  // 32.32 fixed point, in frames
   bool playing_ = false, looping_ = false;
@@ -85,6 +89,10 @@ class DirectSoundBuffer : public rt::Object, private MixSource {
   Sound3DParams set3D_, committed3D_;
   std::vector<std::function<void(Sound3DParams&)>> pending3D_;
   uint64_t pendingSince_ = 0;
+  // The gains last computed, kept while neither this buffer nor its listener changed.
+  uint64_t changes_ = 0, gainsHeard_ = 0, gainsChanges_ = 0;
+  bool gainsValid_ = false;
+  StereoGain gains_;
 };
 
 }  // namespace korva::dx

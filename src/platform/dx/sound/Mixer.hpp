@@ -23,7 +23,7 @@ class Mixer {
  public:
   static constexpr int32_t kRate = 48000;
   static constexpr int32_t kChannels = 2;
-  static constexpr int32_t kBlockFrames = 256;
+  static constexpr int32_t kBlockFrames = 512;
 
   void Add(MixSource* source);     // a source already in the mix stays once
   void Remove(MixSource* source);  // never call from inside MixInto (return false there)

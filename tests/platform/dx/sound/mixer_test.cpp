@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundFixture.hpp"
+#include "platform/dx/sound/MixKernels.hpp"
 
 namespace korva::dx::testing {
 namespace {
@@ -317,6 +318,36 @@ TEST_F(MixerTest, TheNoSoundDeviceSwitchMakesCreationFail) {
   Platform::SetNoSoundDevice(false);
   EXPECT_EQ(FailureOf([] { rt::New<DirectX7>()->DirectSoundCreate(""); }), 0);
   EXPECT_EQ(FailureOf([] { rt::New<DirectX7>()->DirectSoundCreate("{nonsense}"); }), DSERR_NODRIVER);
+}
+
+}  // namespace
+}  // namespace korva::dx::testing
+
+namespace korva::dx::testing {
+namespace {
+
+TEST(MixKernels, TheAvx2FormGivesTheBaselinesSamples) {
+  std::vector<float> src(4096);
+  uint32_t r = 12345;
+  for (float& v : src) {
+    r = r * 1664525u + 1013904223u;
+    v = static_cast<float>(r >> 8) / float(1 << 24) - 0.5f;
+  }
+  for (int32_t channels : {1, 2})
+    for (float step : {0.229688f, 0.459375f, 0.91875f, 1.0f, 2.08333f}) {
+      const int32_t count = std::min<int32_t>(509, static_cast<int32_t>((2048 - 2) / step) - 1);
+      std::vector<float> a(2 * count, 0.25f), b(2 * count, 0.25f);
+      MixRunBaseline(channels)(src.data(), 0.37f, step, a.data(), count, 0.8f, -0.3f);
+      MixRunKernel(channels)(src.data(), 0.37f, step, b.data(), count, 0.8f, -0.3f);
+      ASSERT_EQ(a, b) << channels << " channels, step " << step;
+    }
+  for (int32_t channels : {1, 2}) {
+    std::vector<float> a(2 * 301, 0.25f), b(2 * 301, 0.25f);
+    MixStreamBaseline(channels)(src.data(), a.data(), 301, 0.8f, -0.3f);
+    MixStreamKernel(channels)(src.data(), b.data(), 301, 0.8f, -0.3f);
+    ASSERT_EQ(a, b) << channels << " channels at the output rate";
+    EXPECT_EQ(a[2], 0.25f + src[channels] * 0.8f);
+  }
 }
 
 }  // namespace
