@@ -62,7 +62,14 @@ class cKorva_Sound : public rt::Object {
   void Engine_Free();
 
   // --- music ---
+  rt::Boolean DMusic_OpenMidi(const std::string& filename);
+  rt::Boolean DMusic_PlayMidi(rt::Boolean Repeats = rt::False);
+  rt::Boolean DMusic_PauseMidi();
   rt::Boolean DMusic_StopMidi();
+  int16_t Dmusic_volume() const;
+  void Dmusic_volume(int16_t value);
+  int16_t Dmusic_Percentage_Done() const;
+  double Dmusic_LengthInSeconds() const;
 
  private:
   SoundBufferSlot& Slot(const rt::Variant& index);
@@ -73,6 +80,8 @@ class cKorva_Sound : public rt::Object {
   void ReleaseDirectSound();
   rt::Boolean DMusic_Init();
   void DMusic_ShowError(int32_t number, const std::string& description);
+  // StartOffset moved on to one tick after the paused position.
+  int32_t ResumePoint() const;
 
   // Public variables.
   rt::Ref<dx::DirectSound> DsounD_;

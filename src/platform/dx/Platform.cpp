@@ -162,6 +162,9 @@ bool Platform::WriteSoundWAV(const std::string& path) {
   return WriteWav16(path, out.data(), out.size() / Mixer::kChannels, Mixer::kChannels, Mixer::kRate);
 }
 
+void Platform::SetSoundFont(const std::string& path) { ThePlatformState().soundFont = path; }
+std::string Platform::SoundFont() { return ThePlatformState().soundFont; }
+
 // --- message boxes ---
 const std::vector<rt::MessageBoxRecord>& Platform::MessageBoxes() { return rt::Env().Messages(); }
 void Platform::ClearMessageBoxes() { rt::Env().ClearMessages(); }

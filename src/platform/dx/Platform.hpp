@@ -139,6 +139,10 @@ struct Platform {
   static void ClearSoundOutput();
   // The output as a 16-bit stereo WAV file.
   static bool WriteSoundWAV(const std::string& path);
+  // The General MIDI sound font of the music synthesiser ("" for Debian's TimGM6mb). Without a
+  // readable one music is silent and a line on standard error says so.
+  static void SetSoundFont(const std::string& path);
+  static std::string SoundFont();
 
   // --- message boxes ---
   static const std::vector<rt::MessageBoxRecord>& MessageBoxes();

@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/dx/DXErrors.hpp"
+#include "platform/runtime/BinaryFile.hpp"
 #include "platform/runtime/Error.hpp"
 
 namespace korva::dx {
@@ -77,10 +76,12 @@ WavSound ReadWav(const uint8_t* data, size_t size) {
 }
 
 WavSound ReadWavFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) rt::RaisePlatform(DSERR_FILEUNREADABLE, "Cannot open the sound file " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) rt::RaisePlatform(DSERR_FILEUNREADABLE, "Cannot read the sound file " + path);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = rt::ReadWholeFile(path, size_t(1) << 28);
+  } catch (const rt::Error& e) {
+    rt::RaisePlatform(DSERR_FILEUNREADABLE, "Cannot read the sound file " + path + ": " + e.Description());
+  }
   return ReadWav(bytes.data(), bytes.size());
 }
 
