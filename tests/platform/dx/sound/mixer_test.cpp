@@ -4,6 +4,8 @@
 #include "SoundFixture.hpp"
 #include "platform/dx/sound/MixKernels.hpp"
 
+#include <limits>
+
 namespace korva::dx::testing {
 namespace {
 
@@ -348,6 +350,47 @@ TEST(MixKernels, TheAvx2FormGivesTheBaselinesSamples) {
     ASSERT_EQ(a, b) << channels << " channels at the output rate";
     EXPECT_EQ(a[2], 0.25f + src[channels] * 0.8f);
   }
+}
+
+}  // namespace
+}  // namespace korva::dx::testing
+
+namespace korva::dx::testing {
+namespace {
+
+TEST(Placement, ModesAndDegenerateFramesAsTheListenerHearsThem) {
+  ListenerFrame l;
+  l.position = {10, 0, 0};
+  Sound3DParams s;
+  s.position = {0.5f, 0, 0};  // head-relative: half a unit to the right, whatever the listener
+  struct Case {
+    const char* what;
+    int32_t mode;
+    D3DVECTOR front, top;
+    float left, right;
+  };
+  const Case cases[] = {
+      {"normal: far to the left of the listener", DS3DMODE_NORMAL, {0, 0, 1}, {0, 1, 0}, 0.105f, 0.0f},
+      {"head-relative: on the right", DS3DMODE_HEADRELATIVE, {0, 0, 1}, {0, 1, 0}, 0.0f, 1.0f},
+      {"disabled: no placement", DS3DMODE_DISABLE, {0, 0, 1}, {0, 1, 0}, 1.0f, 1.0f},
+      {"front along the top falls back to +z", DS3DMODE_NORMAL, {0, 1, 0}, {0, 1, 0}, 0.105f, 0.0f},
+      {"zero front and top fall back too", DS3DMODE_NORMAL, {0, 0, 0}, {0, 0, 0}, 0.105f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    s.mode = c.mode;
+    l.front = c.front;
+    l.top = c.top;
+    const StereoGain g = Place(l, s);
+    EXPECT_NEAR(g.left, c.left, 1e-3) << c.what;
+    EXPECT_NEAR(g.right, c.right, 1e-3) << c.what;
+  }
+  // A source on the listener is centred at full level; an infinite one is silent.
+  s.mode = DS3DMODE_NORMAL;
+  s.position = l.position;
+  EXPECT_NEAR(Place(l, s).left, 1.0f, 1e-6);
+  EXPECT_NEAR(Place(l, s).right, 1.0f, 1e-6);
+  s.position = {std::numeric_limits<float>::infinity(), 0, 0};
+  EXPECT_EQ(Place(l, s).left, 0.0f);
 }
 
 }  // namespace
