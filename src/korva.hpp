@@ -32,6 +32,12 @@
 #include "platform/dx/DirectDrawSurface7.hpp"
 #include "platform/dx/DirectInput7.hpp"
 #include "platform/dx/DirectSound3DListener.hpp"
+#include "platform/dx/music/DirectMusicLoader.hpp"
+#include "platform/dx/music/DirectMusicPerformance.hpp"
+#include "platform/dx/sound/DirectSound.hpp"
+#include "platform/dx/sound/DirectSound3DBuffer.hpp"
+#include "platform/dx/sound/Mixer.hpp"
+#include "platform/dx/sound/WavFile.hpp"
 #include "platform/dx/DirectX7.hpp"
 #include "platform/dx/Platform.hpp"
 
@@ -53,3 +59,4 @@
 #include "scenery/cKorva_Sphere.hpp"
 #include "scenery/cKorva_landScape.hpp"
 #include "scenery/cKorva_Particle.hpp"
+#include "sound/cKorva_Sound.hpp"

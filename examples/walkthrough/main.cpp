@@ -1,7 +1,9 @@
 // The walk-through host: opens the engine on a virtual window, builds a small world (random
 // terrain, a room of construction pieces, textured cubes of the engine's table, a lit sphere),
 // sets lights, materials and fog, and walks the camera along a scripted path by injecting key
-// presses and mouse motion, frame after frame. Chosen frames are written as PNG files.
+// presses and mouse motion, frame after frame. Chosen frames are written as PNG files. Two
+// sounds placed in the world and a MIDI song play under the walk; the camera carries the
+// listener, and the sound track is written as a WAV file beside the pictures.
 //
 //   korva_walkthrough [--out DIR] [--frames N] [--size WxH] [--fullscreen] [--dialog] [--threads N]
 //                     [--window]
@@ -504,6 +506,58 @@ int RunLive(korva_DX7& e, win::HWND hwnd, World& world) {
   return 0;
 }
 
+// ---------------------------------------------------------------------------------------
+// Sound: two placed sounds and a song, heard from the camera.
+// ---------------------------------------------------------------------------------------
+
+std::string FirstSong() {
+  for (const char* dir : {"/usr/share/games/openttd/baseset/openmsx", "/usr/share/planetblupi/music"}) {
+    std::vector<std::string> songs;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (e.path().extension() == ".mid") songs.push_back(e.path().string());
+    std::sort(songs.begin(), songs.end());
+    if (!songs.empty()) return songs.front();
+  }
+  return {};
+}
+
+// A looping sound at `at` (engine units); a generated tone when the file is not installed.
+void PlaceSound(cKorva_Sound& snd, const char* role, std::string file, dx::D3DVECTOR at, double toneHz,
+                const std::string& tmp) {
+  if (file.empty() || !fs::exists(file)) {
+    std::vector<float> tone(22050);
+    for (size_t i = 0; i < tone.size(); ++i)
+      tone[i] = 0.4f * static_cast<float>(std::sin(2 * std::numbers::pi * toneHz * i / 22050.0)) *
+                static_cast<float>(1.0 - double(i) / tone.size());
+    file = (fs::path(tmp) / (std::string(role) + ".wav")).string();
+    dx::WriteWav16(file, tone.data(), tone.size(), 1, 22050);
+    std::printf("  note: no sound for the %s is installed (run scripts/setup); using a generated one\n", role);
+  }
+  const int16_t slot = snd.Load_Wav(file, rt::True, at.x, at.y, at.z);
+  if (slot > 0) {
+    snd.Play_BUF(slot, rt::True);
+    std::printf("  sound   %-8s %s at (%.0f, %.0f, %.0f)\n", role, file.c_str(), at.x, at.y, at.z);
+  }
+}
+
+rt::Ref<cKorva_Sound> StartSound(korva_DX7& e, win::HWND hwnd, const std::string& tmp) {
+  auto snd = rt::New<cKorva_Sound>();
+  if (snd->INIT_SoundENGINE(static_cast<int32_t>(hwnd)) == rt::False) return snd;
+  e.DS_Listener(snd->DS_Listener());  // every frame moves it with the camera
+  PlaceSound(*snd, "room", Gunzip(std::string(kIrr) + "ball.wav.gz", tmp), Vec(0, 40, 300), 330, tmp);
+  PlaceSound(*snd, "cubes", std::string(kAllegro) + "welcome.wav", Vec(150, 40, 640), 550, tmp);
+  const std::string song = FirstSong();
+  if (!song.empty() && snd->DMusic_OpenMidi(song) == rt::True) {
+    snd->Dmusic_volume(60);
+    snd->DMusic_PlayMidi(rt::True);
+    std::printf("  music   %s (%.2f s)\n", song.c_str(), snd->Dmusic_LengthInSeconds());
+  } else {
+    std::printf("  note: no MIDI song is installed (run scripts/setup); no music\n");
+  }
+  return snd;
+}
+
 int Run(const Options& o) {
   using Platform = dx::Platform;
   Platform::Reset();
@@ -571,6 +625,7 @@ int Run(const Options& o) {
 
   World world;
   BuildWorld(e, world, tmp);
+  auto sound = StartSound(e, hwnd, tmp);
 
   // Start south of the terrain's middle, looking north (+z).
   e.SET_cameraEYE(Vec(0, 60, -120));
@@ -625,6 +680,7 @@ int Run(const Options& o) {
       e.D3D_DEV()->EndScene();
       Platform::AdvanceTime(kFrameStepMs);
       e.FLIPP(hwnd);
+      if (auto listener = sound->DS_Listener()) listener->CommitDeferredSettings();  // the frame's ear
 
       // A jump's picture is its highest frame; every other segment's is its last.
       if (!seg.jump || e.GET_CameraEYE().y > apexY) {
@@ -647,6 +703,11 @@ int Run(const Options& o) {
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
+  const std::string track = (fs::path(o.out) / "soundtrack.wav").string();
+  const double trackSeconds = double(Platform::SoundOutput().size()) / 2 / dx::Mixer::kRate;
+  const bool wroteTrack = Platform::WriteSoundWAV(track);
+  sound->Engine_Free();
+  e.DS_Listener(nullptr);
   e.FreeDX(hwnd);
 
   std::printf("frames: %d\n", frame);
@@ -659,6 +720,7 @@ int Run(const Options& o) {
   for (const auto& m : Platform::MessageBoxes()) std::printf("message box: %s\n", m.text.c_str());
   std::printf("pictures: %d in %s (PNG; 01_overview.png first)\n", written + 1,
               fs::absolute(o.out).lexically_normal().c_str());
+  if (wroteTrack) std::printf("sound track: %.2f s in %s (WAV, 48 kHz stereo)\n", trackSeconds, track.c_str());
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dx/sound/WavFile.hpp"
 #include "platform/win/PngWriter.hpp"
 
 namespace fs = std::filesystem;
@@ -138,6 +140,19 @@ TEST_F(Walkthrough, RunsToTheEndAndReports) {
   EXPECT_NE(r.output.find("  Direct Draw en mode fenetré est activé....\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("  Viewport DE  320 x  240 Activé.....\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("pictures: 11 in "), std::string::npos) << r.output;
+}
+
+TEST_F(Walkthrough, WritesItsSoundTrackBesideTheFrames) {
+  const HostRun& r = *windowed;
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("sound track: 0.33 s in "), std::string::npos) << r.output;
+  const korva::dx::WavSound track = korva::dx::ReadWavFile((fs::path(r.dir) / "soundtrack.wav").string());
+  EXPECT_EQ(track.format.nChannels, 2);
+  EXPECT_EQ(track.format.lSamplesPerSec, 48000);
+  EXPECT_EQ(track.frames, 10 * 33 * 48);  // ten frames of 33 ms
+  double peak = 0;
+  for (float v : track.samples) peak = std::max(peak, double(std::fabs(v)));
+  EXPECT_GT(peak, 0.01);  // the placed sounds and the song, not silence
 }
 
 TEST_F(Walkthrough, EveryPictureHasASceneInIt) {

@@ -69,5 +69,17 @@ inline constexpr int32_t DSERR_INVALIDPARAM = E_INVALIDARG_;
 inline constexpr int32_t DSERR_NODRIVER = MakeDDHResult(120 + 0x2000);
 inline constexpr int32_t DSERR_BADFORMAT = MakeDDHResult(100 + 0x2000);
 inline constexpr int32_t DSERR_CONTROLUNAVAIL = MakeDDHResult(30 + 0x2000);
+inline constexpr int32_t DSERR_INVALIDCALL = MakeDDHResult(50 + 0x2000);
+// Our own: a sound file that is missing or cannot be read.
+inline constexpr int32_t DSERR_FILEUNREADABLE = MakeDDHResult(3101);
+
+// Our own DirectMusic codes: a song file that cannot be opened, one that is not a standard
+// MIDI file of format 0 or 1 (or is damaged), a time or point out of range, a performance
+// used before Init, an argument that is not allowed.
+inline constexpr int32_t DMUS_E_LOADER_FAILEDOPEN = MakeDDHResult(3201);
+inline constexpr int32_t DMUS_E_UNSUPPORTED_STREAM = MakeDDHResult(3202);
+inline constexpr int32_t DMUS_E_OUT_OF_RANGE = MakeDDHResult(3203);
+inline constexpr int32_t DMUS_E_NOT_INIT = MakeDDHResult(3204);
+inline constexpr int32_t DMUS_E_INVALIDARG = E_INVALIDARG_;
 
 }  // namespace korva::dx

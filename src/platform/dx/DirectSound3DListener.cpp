@@ -12,6 +12,7 @@ void DirectSound3DListener::CheckApply(int32_t applyFlag) {
 
 void DirectSound3DListener::SetPosition(float x, float y, float z, int32_t applyFlag) {
   CheckApply(applyFlag);
+  ++changes_;
   pos_ = D3DVECTOR{x, y, z};
   if (applyFlag == DS3D_IMMEDIATE) {
     committedPos_ = pos_;
@@ -26,6 +27,7 @@ void DirectSound3DListener::GetPosition(D3DVECTOR& position) const { position = 
 void DirectSound3DListener::SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
                                            float topZ, int32_t applyFlag) {
   CheckApply(applyFlag);
+  ++changes_;
   front_ = D3DVECTOR{frontX, frontY, frontZ};
   top_ = D3DVECTOR{topX, topY, topZ};
   if (applyFlag == DS3D_IMMEDIATE) {
@@ -42,13 +44,29 @@ void DirectSound3DListener::GetOrientation(D3DVECTOR& front, D3DVECTOR& top) con
   top = top_;
 }
 
+void DirectSound3DListener::SetRolloffFactor(float rolloff, int32_t applyFlag) {
+  CheckApply(applyFlag);
+  if (!(rolloff >= 0.0f && rolloff <= 10.0f)) rt::RaisePlatform(DSERR_INVALIDPARAM);
+  ++changes_;
+  rolloff_ = rolloff;
+  if (applyFlag == DS3D_IMMEDIATE) {
+    committedRolloff_ = rolloff_;
+    pendingRolloff_ = false;
+  } else {
+    pendingRolloff_ = true;
+  }
+}
+
 void DirectSound3DListener::CommitDeferredSettings() {
   if (pendingPos_) committedPos_ = pos_;
   if (pendingOrient_) {
     committedFront_ = front_;
     committedTop_ = top_;
   }
-  pendingPos_ = pendingOrient_ = false;
+  if (pendingRolloff_) committedRolloff_ = rolloff_;
+  pendingPos_ = pendingOrient_ = pendingRolloff_ = false;
+  ++commits_;
+  ++changes_;
 }
 
 }  // namespace korva::dx

@@ -227,6 +227,22 @@ rt::Ref<DirectInput7> DirectX7::DirectInputCreate() const {
   return rt::New<DirectInput7>();
 }
 
+rt::Ref<DirectSound> DirectX7::DirectSoundCreate(const std::string& guid) const {
+  if (int32_t f = ThePlatformState().faults.directSoundCreate) rt::RaisePlatform(f);
+  if (ThePlatformState().noSoundDevice || !guid.empty()) rt::RaisePlatform(DSERR_NODRIVER);
+  return rt::New<DirectSound>();
+}
+
+rt::Ref<DirectMusicLoader> DirectX7::DirectMusicLoaderCreate() const {
+  if (int32_t f = ThePlatformState().faults.directMusicLoaderCreate) rt::RaisePlatform(f);
+  return rt::New<DirectMusicLoader>();
+}
+
+rt::Ref<DirectMusicPerformance> DirectX7::DirectMusicPerformanceCreate() const {
+  if (int32_t f = ThePlatformState().faults.directMusicPerformanceCreate) rt::RaisePlatform(f);
+  return rt::New<DirectMusicPerformance>();
+}
+
 void DirectX7::GetWindowRect(win::HWND hwnd, RECT& r) const { win::TheDesktop().GetWindowRect(hwnd, r); }
 
 }  // namespace korva::dx

@@ -6,6 +6,9 @@
 #include "platform/dx/DirectDraw7.hpp"
 #include "platform/dx/DirectDrawEnum.hpp"
 #include "platform/dx/DirectInput7.hpp"
+#include "platform/dx/music/DirectMusicLoader.hpp"
+#include "platform/dx/music/DirectMusicPerformance.hpp"
+#include "platform/dx/sound/DirectSound.hpp"
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
@@ -69,7 +72,11 @@ class DirectX7 : public rt::Object {
   // The display drivers (one: the virtual display).
   rt::Ref<DirectDrawEnum> GetDDEnum() const;
   rt::Ref<DirectInput7> DirectInputCreate() const;
-  // (DirectSoundCreate joins with the sound layer.)
+  // "" names the default sound device; with Platform::SetNoSoundDevice(true) it fails with
+  // DSERR_NODRIVER, as does any other string.
+  rt::Ref<DirectSound> DirectSoundCreate(const std::string& guid) const;
+  rt::Ref<DirectMusicLoader> DirectMusicLoaderCreate() const;
+  rt::Ref<DirectMusicPerformance> DirectMusicPerformanceCreate() const;
 
   // --- windows ---
   // Outer rectangle in screen coordinates; an unknown handle (or 0) gives zeros, no error.

@@ -11,6 +11,8 @@
 #include "platform/dx/PlatformState.hpp"
 #include "platform/dx/SdlFormPresenter.hpp"
 #include "platform/win/Backend.hpp"
+#include "platform/dx/sound/Mixer.hpp"
+#include "platform/dx/sound/WavFile.hpp"
 #include "platform/win/Input.hpp"
 #include "platform/win/forms/Forms.hpp"
 #include "platform/win/sdl/SdlBackend.hpp"
@@ -140,7 +142,10 @@ void Platform::ScriptMouseReads(std::vector<DIMOUSESTATE> states) {
 // --- clocks ---
 void Platform::SetTick(int32_t ms) { rt::Env().SetTick(ms); }
 void Platform::SetTimer(float seconds) { rt::Env().SetTimer(seconds); }
-void Platform::AdvanceTime(int32_t ms) { rt::Env().Advance(ms); }
+void Platform::AdvanceTime(int32_t ms) {
+  rt::Env().Advance(ms);
+  if (const auto& mixer = ThePlatformState().mixer) mixer->Advance(ms);
+}
 void Platform::ScriptTicks(std::vector<int32_t> values) { rt::Env().ScriptTicks(std::move(values)); }
 
 // --- pictures ---
@@ -194,6 +199,19 @@ bool Platform::WriteSurfacePNG(const DirectDrawSurface7& s, const std::string& p
   if (p.width <= 0 || p.height <= 0) return false;
   return win::WritePNG(path, p.width, p.height, p.argb.data(), p.width);
 }
+
+// --- sound output ---
+void Platform::SetNoSoundDevice(bool none) { ThePlatformState().noSoundDevice = none; }
+bool Platform::NoSoundDevice() { return ThePlatformState().noSoundDevice; }
+const std::vector<float>& Platform::SoundOutput() { return TheMixer()->Output(); }
+void Platform::ClearSoundOutput() { TheMixer()->ClearOutput(); }
+bool Platform::WriteSoundWAV(const std::string& path) {
+  const auto& out = TheMixer()->Output();
+  return WriteWav16(path, out.data(), out.size() / Mixer::kChannels, Mixer::kChannels, Mixer::kRate);
+}
+
+void Platform::SetSoundFont(const std::string& path) { ThePlatformState().soundFont = path; }
+std::string Platform::SoundFont() { return ThePlatformState().soundFont; }
 
 // --- message boxes ---
 const std::vector<rt::MessageBoxRecord>& Platform::MessageBoxes() { return rt::Env().Messages(); }

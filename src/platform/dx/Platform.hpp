@@ -63,6 +63,9 @@ struct FaultPlan {
   int32_t inputAcquire = 0;         // Acquire raises this
   bool inputNotAcquired = false;    // device reads fail with DIERR_NOTACQUIRED
   bool inputLost = false;           // device reads fail with DIERR_INPUTLOST
+  int32_t directSoundCreate = 0;    // DirectSoundCreate raises this
+  int32_t directMusicLoaderCreate = 0;
+  int32_t directMusicPerformanceCreate = 0;
 };
 
 struct Platform {
@@ -136,6 +139,21 @@ struct Platform {
   // The pixels of any surface as 0xAARRGGBB (formats without alpha read opaque).
   static Picture SurfacePicture(const DirectDrawSurface7& surface);
   static bool WriteSurfacePNG(const DirectDrawSurface7& surface, const std::string& path);
+
+  // --- sound output (48 kHz stereo float) ---
+  // With no sound device DirectSoundCreate fails with DSERR_NODRIVER.
+  static void SetNoSoundDevice(bool none);
+  static bool NoSoundDevice();
+  // What the mixer rendered since the last Reset or clear, interleaved left, right. AdvanceTime
+  // renders its milliseconds while any sound object of the thread lives.
+  static const std::vector<float>& SoundOutput();
+  static void ClearSoundOutput();
+  // The output as a 16-bit stereo WAV file.
+  static bool WriteSoundWAV(const std::string& path);
+  // The General MIDI sound font of the music synthesiser ("" for Debian's TimGM6mb). Without a
+  // readable one music is silent and a line on standard error says so.
+  static void SetSoundFont(const std::string& path);
+  static std::string SoundFont();
 
   // --- message boxes ---
   static const std::vector<rt::MessageBoxRecord>& MessageBoxes();

@@ -1,6 +1,8 @@
 #pragma once
 #include <deque>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/dx/D3DTypes.hpp"
@@ -10,6 +12,8 @@
 #include "platform/dx/Platform.hpp"
 
 namespace korva::dx {
+
+class Mixer;
 
 // What the DirectX stand-in keeps per host thread (configured through Platform).
 struct PlatformState {
@@ -22,6 +26,9 @@ struct PlatformState {
   FaultPlan faults;
   std::deque<DIMOUSESTATE> mouseScript;  // the next mouse reads, in order
   int32_t renderThreads = 1;             // threads of the 3D devices' pipelines (1: immediate)
+  bool noSoundDevice = false;            // DirectSoundCreate fails
+  std::shared_ptr<Mixer> mixer;          // the sound output, made on first use
+  std::string soundFont;                 // the music synthesiser's sound font ("" = the default)
 };
 
 PlatformState& ThePlatformState();

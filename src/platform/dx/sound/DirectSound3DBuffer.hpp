@@ -1,0 +1,44 @@
+#pragma once
+// The 3D interface of a DirectSound buffer. Settings given with DS3D_DEFERRED (1) wait for the
+// listener's CommitDeferredSettings; DS3D_IMMEDIATE (0) applies at once. The getters answer
+// the last value set, pending or not.
+#include <cstdint>
+
+#include "platform/dx/D3DTypes.hpp"
+#include "platform/dx/sound/DirectSoundBuffer.hpp"
+#include "platform/runtime/Object.hpp"
+
+namespace korva::dx {
+
+class DirectSound3DBuffer : public rt::Object {
+ public:
+  explicit DirectSound3DBuffer(rt::Ref<DirectSoundBuffer> buffer) : buffer_(std::move(buffer)) {}
+
+  void SetPosition(float x, float y, float z, int32_t applyFlag);
+  void GetPosition(D3DVECTOR& position) const;
+  void SetVelocity(float x, float y, float z, int32_t applyFlag);
+  void GetVelocity(D3DVECTOR& velocity) const;
+  // Degrees, 0 to 360, inside not above outside.
+  void SetConeAngles(int32_t inside, int32_t outside, int32_t applyFlag);
+  void GetConeAngles(int32_t& inside, int32_t& outside) const;
+  void SetConeOrientation(float x, float y, float z, int32_t applyFlag);
+  void GetConeOrientation(D3DVECTOR& orientation) const;
+  // Hundredths of a decibel, -10000 to 0.
+  void SetConeOutsideVolume(int32_t volume, int32_t applyFlag);
+  int32_t GetConeOutsideVolume() const;
+  // Positive distances in listener units.
+  void SetMinDistance(float distance, int32_t applyFlag);
+  float GetMinDistance() const;
+  void SetMaxDistance(float distance, int32_t applyFlag);
+  float GetMaxDistance() const;
+  void SetMode(int32_t mode, int32_t applyFlag);
+  int32_t GetMode() const;
+
+  const rt::Ref<DirectSoundBuffer>& Buffer() const { return buffer_; }
+
+ private:
+  const Sound3DParams& Set() const { return buffer_->set3D_; }
+  rt::Ref<DirectSoundBuffer> buffer_;
+};
+
+}  // namespace korva::dx

@@ -1,0 +1,75 @@
+#pragma once
+// The software mixer of the sound output: 48 kHz stereo float. Every playing buffer and every
+// music performance is a source that adds its next frames into the mix. The headless backend
+// renders as the virtual clock advances (Platform::AdvanceTime) while a sound device object of
+// the thread is alive, and keeps what it rendered for tests and hosts to read back; a real
+// audio device would pull Render instead. Rendering never touches the machine.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace korva::dx {
+
+class MixSource {
+ public:
+  virtual ~MixSource() = default;
+  // Adds the source's next `frames` stereo frames into `out` (interleaved L, R). Returning false
+  // takes the source out of the mix (a buffer that played to its end).
+  virtual bool MixInto(float* out, int32_t frames) = 0;
+};
+
+class Mixer {
+ public:
+  static constexpr int32_t kRate = 48000;
+  static constexpr int32_t kChannels = 2;
+  static constexpr int32_t kBlockFrames = 512;
+
+  void Add(MixSource* source);     // a source already in the mix stays once
+  void Remove(MixSource* source);  // never call from inside MixInto (return false there)
+  // Writes the next `frames` frames of the mix into `out` (overwritten, not added).
+  void Render(float* out, int32_t frames);
+  // Renders `ms` milliseconds onto the kept output when a device is open; otherwise nothing.
+  void Advance(int32_t ms);
+  int64_t FramesRendered() const { return frames_; }
+  bool HasSource(const MixSource* source);
+
+  const std::vector<float>& Output() const { return output_; }
+  void ClearOutput() { output_.clear(); }
+
+  // Sound devices (DirectSound objects, their buffers, music performances) keep the output
+  // running while they live.
+  void Open() { ++open_; }
+  void Close() { --open_; }
+  bool IsOpen() const { return open_ > 0; }
+
+ private:
+  std::mutex lock_;
+  std::vector<MixSource*> sources_;
+  int64_t frames_ = 0;
+  std::vector<float> output_;
+  int32_t open_ = 0;
+};
+
+// The mixer of the calling thread's platform (a new one after Platform::Reset; objects made
+// before keep theirs).
+std::shared_ptr<Mixer> TheMixer();
+
+// Holds the output open for the lifetime of a device object.
+class MixerUse {
+ public:
+  MixerUse() : mixer_(TheMixer()) { mixer_->Open(); }
+  ~MixerUse() { mixer_->Close(); }
+  MixerUse(const MixerUse&) = delete;
+  MixerUse& operator=(const MixerUse&) = delete;
+  Mixer& operator*() const { return *mixer_; }
+  Mixer* operator->() const { return mixer_.get(); }
+
+ private:
+  std::shared_ptr<Mixer> mixer_;
+};
+
+// Hundredths of a decibel to a linear gain; -10000 and below is silence.
+float GainOfHundredthsDb(int32_t v);
+
+}  // namespace korva::dx

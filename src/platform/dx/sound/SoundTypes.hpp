@@ -1,0 +1,67 @@
+#pragma once
+// Records and constants of the DirectSound stand-in, written from the documented values.
+#include <cstdint>
+
+namespace korva::dx {
+
+// Buffer description: the capability flags and, for buffers made from a format, the size.
+struct DSBUFFERDESC {
+  int32_t lFlags = 0;
+  int32_t lBufferBytes = 0;
+  int32_t lReserved = 0;
+};
+
+// PCM wave format (nFormatTag 1). CreateSoundBufferFromFile fills it from the file.
+struct WAVEFORMATEX {
+  int16_t nFormatTag = 0;
+  int16_t nChannels = 0;
+  int32_t lSamplesPerSec = 0;
+  int32_t lAvgBytesPerSec = 0;
+  int16_t nBlockAlign = 0;
+  int16_t nBitsPerSample = 0;
+  int16_t nSize = 0;
+  int32_t lExtra = 0;
+};
+
+// Play and write cursors of a buffer, in bytes.
+struct DSCURSORS {
+  int32_t lPlay = 0;
+  int32_t lWrite = 0;
+};
+
+inline constexpr int32_t DSSCL_NORMAL = 1;
+inline constexpr int32_t DSSCL_PRIORITY = 2;
+inline constexpr int32_t DSSCL_EXCLUSIVE = 3;
+inline constexpr int32_t DSSCL_WRITEPRIMARY = 4;
+
+inline constexpr int32_t DSBCAPS_PRIMARYBUFFER = 1;
+inline constexpr int32_t DSBCAPS_STATIC = 2;
+inline constexpr int32_t DSBCAPS_CTRL3D = 16;
+inline constexpr int32_t DSBCAPS_CTRLFREQUENCY = 32;
+inline constexpr int32_t DSBCAPS_CTRLPAN = 64;
+inline constexpr int32_t DSBCAPS_CTRLVOLUME = 128;
+
+inline constexpr int32_t DSBPLAY_LOOPING = 1;
+inline constexpr int32_t DSBSTATUS_PLAYING = 1;
+inline constexpr int32_t DSBSTATUS_LOOPING = 4;
+
+inline constexpr int32_t DSBVOLUME_MIN = -10000;
+inline constexpr int32_t DSBVOLUME_MAX = 0;
+inline constexpr int32_t DSBPAN_LEFT = -10000;
+inline constexpr int32_t DSBPAN_RIGHT = 10000;
+inline constexpr int32_t DSBFREQUENCY_ORIGINAL = 0;
+inline constexpr int32_t DSBFREQUENCY_MIN = 100;
+inline constexpr int32_t DSBFREQUENCY_MAX = 100000;
+
+inline constexpr int32_t DS3DMODE_NORMAL = 0;
+inline constexpr int32_t DS3DMODE_HEADRELATIVE = 1;
+inline constexpr int32_t DS3DMODE_DISABLE = 2;
+
+inline constexpr float DS3D_DEFAULTMINDISTANCE = 1.0f;
+inline constexpr float DS3D_DEFAULTMAXDISTANCE = 1.0e9f;
+inline constexpr float DS3D_DEFAULTROLLOFFFACTOR = 1.0f;
+inline constexpr float DS3D_MAXROLLOFFFACTOR = 10.0f;
+inline constexpr int32_t DS3D_DEFAULTCONEANGLE = 360;
+inline constexpr int32_t DS3D_MAXCONEANGLE = 360;
+
+}  // namespace korva::dx
