@@ -11,6 +11,7 @@
 #include "platform/dx/PlatformState.hpp"
 #include "platform/dx/SdlFormPresenter.hpp"
 #include "platform/win/Backend.hpp"
+#include "platform/dx/sound/AudioDevice.hpp"
 #include "platform/dx/sound/Mixer.hpp"
 #include "platform/dx/sound/WavFile.hpp"
 #include "platform/win/Input.hpp"
@@ -72,6 +73,9 @@ bool Platform::UseBackend(const std::string& name) {
   }
   win::SetBackend(std::move(backend));
   win::forms::SetPresenter(std::make_shared<SdlFormPresenter>());
+  // The mix goes to the real audio device, fed from this thread as real time passes.
+  auto audio = std::make_shared<AudioDevice>();
+  win::TheBackend()->AddPumpHook([audio] { audio->Feed(); });
   auto& desk = win::TheDesktop();
   for (win::HWND h : desk.Windows())
     if (const win::Window* w = desk.FindWindow(h)) win::TheBackend()->WindowCreated(*w);

@@ -4,7 +4,9 @@
 // display and feeds real input into the virtual keyboard and mouse. Without one (the default)
 // the machine is headless and nothing reaches the real display, input or clock.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/win/Desktop.hpp"
 
@@ -30,6 +32,18 @@ class Backend {
   virtual void CursorPlaced(int32_t x, int32_t y) = 0;
   // A window of this backend was closed by its user.
   virtual bool QuitRequested() const = 0;
+
+  // Work that runs on the program's thread at every pump and presentation (feeding the audio
+  // device from the mixer, say).
+  void AddPumpHook(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
+
+ protected:
+  void RunPumpHooks() {
+    for (auto& h : hooks_) h();
+  }
+
+ private:
+  std::vector<std::function<void()>> hooks_;
 };
 
 // The calling thread's backend; null when headless.

@@ -115,6 +115,7 @@ class SdlBackend final : public Backend {
 
   void WindowPresented(const Window& w) override {
     ReleaseTaps();
+    RunPumpHooks();
     auto it = windows_.find(w.handle);
     if (it != windows_.end()) it->second.Show(w.picture.data(), w.pictureWidth, w.pictureHeight);
   }
@@ -135,6 +136,7 @@ class SdlBackend final : public Backend {
 
   void ScreenPresented(const Desktop& desk) override {
     ReleaseTaps();
+    RunPumpHooks();
     if (!fullScreen_.window) return;
     auto& screen = const_cast<Desktop&>(desk).Screen();
     if (screen.size() == static_cast<size_t>(desk.Width()) * static_cast<size_t>(desk.Height()))
@@ -208,6 +210,7 @@ class SdlBackend final : public Backend {
           break;
       }
     }
+    RunPumpHooks();
   }
 
   void CursorPlaced(int32_t x, int32_t y) override {

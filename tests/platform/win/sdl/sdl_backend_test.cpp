@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "korva.hpp"
 #include "platform/win/sdl/SdlBackend.hpp"
 #include "platform/dx/SdlFormPresenter.hpp"
+#include "platform/dx/sound/WavFile.hpp"
 #include "support/XServer.hpp"
 
 namespace fs = std::filesystem;
@@ -203,6 +206,51 @@ TEST(SdlDialog, AClickOnOkOpensTheDisplayWithThePreselectedChoices) {
   dialog = nullptr;
   DeviceDIALOGUE::ReleaseInstance();
   dx::Platform::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The mix reaches the real audio device: SDL's disk driver writes what the device plays.
+TEST(SdlAudio, APlayingSoundReachesTheAudioDevice) {
+  if (!korva::testsupport::XServer::Ready()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+  const std::string base = (fs::temp_directory_path() / ("korva-sdl-audio-" + std::to_string(getpid()))).string();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (base + ".raw").c_str(), 1);
+  dx::Platform::Reset();
+  rt::Env().printMessages = false;
+  ASSERT_TRUE(dx::Platform::UseBackend("sdl"));
+  win::HWND hwnd = dx::Platform::CreateWindow(0, 0, 64, 64, "korva-audio-host");
+  std::vector<float> tone(22050);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(i * 2 * 3.14159265 * 440 / 22050));
+  ASSERT_TRUE(dx::WriteWav16(base + ".wav", tone.data(), tone.size(), 1, 22050));
+  {
+    auto snd = rt::New<cKorva_Sound>();
+    ASSERT_EQ(snd->INIT_SoundENGINE(static_cast<int32_t>(hwnd)), rt::True);
+    const int16_t slot = snd->Load_Wav(base + ".wav", rt::False, 0, 0, 0);
+    ASSERT_GT(slot, 0);
+    snd->Play_BUF(slot, rt::True);
+    for (int i = 0; i < 40; ++i) {
+      rt::DoEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  dx::Platform::Reset();  // closes the device, so the file is complete
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  std::vector<float> played;
+  if (FILE* f = std::fopen((base + ".raw").c_str(), "rb")) {
+    float v;
+    while (std::fread(&v, sizeof v, 1, f) == 1) played.push_back(v);
+    std::fclose(f);
+  }
+  fs::remove(base + ".raw");
+  fs::remove(base + ".wav");
+  double peak = 0;
+  for (float v : played) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+  EXPECT_GT(played.size(), 4800u) << "the device played less than 50 ms";
+  EXPECT_GT(peak, 0.1) << "the device played silence";
 }
 
 }  // namespace
