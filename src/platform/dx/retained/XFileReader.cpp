@@ -1,0 +1,455 @@
+#include "platform/dx/retained/XFileReader.hpp"
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/dx/retained/RMErrors.hpp"
+#include "platform/runtime/Error.hpp"
+
+namespace korva::dx::xfile {
+
+namespace {
+
+[[noreturn]] void Bad() { rt::RaisePlatform(D3DRMERR_BADFILE); }
+
+constexpr size_t kHeaderSize = 16;
+// Nesting deeper than this is not a model; it would only cost stack.
+constexpr int kMaxDepth = 64;
+// A compressed file never inflates beyond this.
+constexpr size_t kMaxInflated = size_t(1) << 28;
+
+enum class Format { Text, Binary };
+
+struct Header {
+  Format format;
+  bool compressed;
+  int floatBits;
+};
+
+Header ReadHeader(std::span<const uint8_t> b) {
+  if (b.size() < kHeaderSize || std::memcmp(b.data(), "xof ", 4) != 0) Bad();
+  std::string_view fmt(reinterpret_cast<const char*>(b.data()) + 8, 4);
+  std::string_view bits(reinterpret_cast<const char*>(b.data()) + 12, 4);
+  Header h{};
+  if (fmt == "txt ") h = {Format::Text, false, 0};
+  else if (fmt == "bin ") h = {Format::Binary, false, 0};
+  else if (fmt == "tzip") h = {Format::Text, true, 0};
+  else if (fmt == "bzip") h = {Format::Binary, true, 0};
+  else Bad();
+  if (bits == "0032") h.floatBits = 32;
+  else if (bits == "0064") h.floatBits = 64;
+  else Bad();
+  return h;
+}
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// MSZIP: after the header a 32-bit total size, then blocks of (16-bit inflated size, 16-bit
+// stored size, "CK", raw deflate). Each block may refer back into the 32 KB before it.
+std::vector<uint8_t> Inflate(std::span<const uint8_t> b) {
+  if (b.size() < kHeaderSize + 4) Bad();
+  std::vector<uint8_t> out(b.begin(), b.begin() + kHeaderSize);
+  std::memcpy(out.data() + 8, out[8] == 't' ? "txt " : "bin ", 4);
+  const uint32_t total = Le32(b.data() + kHeaderSize);
+  if (total >= kHeaderSize && total <= kMaxInflated) out.reserve(total);
+
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) rt::RaisePlatform(E_OUTOFMEMORY_);
+  struct Ender {
+    z_stream* z;
+    ~Ender() { inflateEnd(z); }
+  } ender{&z};
+
+  size_t pos = kHeaderSize + 4;
+  bool first = true;
+  while (pos + 4 <= b.size()) {
+    const uint32_t plain = Le16(b.data() + pos), stored = Le16(b.data() + pos + 2);
+    pos += 4;
+    if (stored < 2 || stored > b.size() - pos || b[pos] != 'C' || b[pos + 1] != 'K') Bad();
+    if (out.size() + plain > kMaxInflated) Bad();
+    if (!first) {
+      inflateReset(&z);
+      const size_t dict = std::min<size_t>(out.size() - kHeaderSize, 32768);
+      if (dict && inflateSetDictionary(&z, out.data() + out.size() - dict, static_cast<uInt>(dict)) != Z_OK) Bad();
+    }
+    first = false;
+    const size_t at = out.size();
+    out.resize(at + plain);
+    z.next_in = const_cast<Bytef*>(b.data() + pos + 2);
+    z.avail_in = stored - 2;
+    z.next_out = out.data() + at;
+    z.avail_out = plain;
+    const int r = inflate(&z, Z_FINISH);
+    if (r != Z_STREAM_END || z.avail_out != 0) Bad();
+    pos += stored;
+  }
+  if (pos != b.size() || first) Bad();
+  return out;
+}
+
+// --- tokens ---
+
+enum class Tok : uint8_t { End, Name, String, Number, NumberList, LBrace, RBrace, Guid, Template };
+
+struct Token {
+  Tok type = Tok::End;
+  std::string_view text;      // Name, String, and a Number's own spelling (text files)
+  double value = 0;           // Number
+  const uint8_t* list = nullptr;  // NumberList: little-endian elements
+  uint32_t count = 0;
+  uint8_t elemSize = 0;       // 4 integer, 4 float, 8 double
+  bool isFloat = false;
+};
+
+// Text: words, numbers, strings, braces and GUIDs; ',' and ';' only separate.
+class TextLexer {
+ public:
+  explicit TextLexer(std::span<const uint8_t> body)
+      : p_(reinterpret_cast<const char*>(body.data())), end_(p_ + body.size()) {}
+
+  Token Next() {
+    for (;;) {
+      while (p_ < end_ && (IsSpace(*p_) || *p_ == ',' || *p_ == ';')) ++p_;
+      if (p_ >= end_) return {};
+      if (*p_ == '#' || (*p_ == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+        while (p_ < end_ && *p_ != '\n') ++p_;
+        continue;
+      }
+      break;
+    }
+    Token t;
+    const char c = *p_;
+    if (c == '{' || c == '}') {
+      t.type = c == '{' ? Tok::LBrace : Tok::RBrace;
+      ++p_;
+      return t;
+    }
+    if (c == '"' || c == '<') {
+      const char close = c == '"' ? '"' : '>';
+      const char* s = ++p_;
+      while (p_ < end_ && *p_ != close) ++p_;
+      if (p_ >= end_) Bad();
+      t.type = c == '"' ? Tok::String : Tok::Guid;
+      t.text = std::string_view(s, static_cast<size_t>(p_ - s));
+      ++p_;
+      return t;
+    }
+    const char* s = p_;
+    while (p_ < end_ && !IsSpace(*p_) && !IsStop(*p_)) ++p_;
+    if (p_ == s) Bad();  // a stop character no rule takes ('>' alone)
+    t.text = std::string_view(s, static_cast<size_t>(p_ - s));
+    if (IsNumberStart(c) && ParseNumber(t.text, t.value)) {
+      t.type = Tok::Number;
+    } else {
+      t.type = t.text == "template" ? Tok::Template : Tok::Name;
+    }
+    return t;
+  }
+
+ private:
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0; }
+  static bool IsStop(char c) { return c == ',' || c == ';' || c == '{' || c == '}' || c == '"' || c == '<' || c == '>'; }
+  static bool IsNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+  static bool ParseNumber(std::string_view w, double& v) {
+    const char* b = w.data();
+    const char* e = b + w.size();
+    if (*b == '+') ++b;
+    auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+// Binary: 16-bit token numbers, some followed by their data.
+class BinaryLexer {
+ public:
+  BinaryLexer(std::span<const uint8_t> body, int floatBits)
+      : p_(body.data()), end_(body.data() + body.size()), floatSize_(floatBits == 64 ? 8 : 4) {}
+
+  Token Next() {
+    for (;;) {
+      if (p_ == end_) return {};
+      const uint16_t id = Take16();
+      Token t;
+      switch (id) {
+        case 1:  // name
+        case 2: {  // string, then its ';' or ',' token
+          const uint32_t n = Take32();
+          Need(n);
+          t.type = id == 1 ? Tok::Name : Tok::String;
+          t.text = std::string_view(reinterpret_cast<const char*>(p_), n);
+          p_ += n;
+          if (id == 2) Take16();
+          if (id == 1 && t.text == "template") t.type = Tok::Template;
+          return t;
+        }
+        case 3:  // integer
+          t.type = Tok::Number;
+          t.value = Take32();
+          return t;
+        case 5:  // GUID
+          Need(16);
+          p_ += 16;
+          t.type = Tok::Guid;
+          return t;
+        case 6:  // integer list
+        case 7: {  // float list
+          const uint32_t n = Take32();
+          const uint8_t size = id == 6 ? 4 : floatSize_;
+          if (n > static_cast<size_t>(end_ - p_) / size) Bad();
+          t.type = Tok::NumberList;
+          t.list = p_;
+          t.count = n;
+          t.elemSize = size;
+          t.isFloat = id == 7;
+          p_ += static_cast<size_t>(n) * size;
+          return t;
+        }
+        case 10:
+          t.type = Tok::LBrace;
+          return t;
+        case 11:
+          t.type = Tok::RBrace;
+          return t;
+        case 31:
+          t.type = Tok::Template;
+          return t;
+        default:
+          // Punctuation (12 .. 20) and the type words of templates (40 .. 53) carry nothing.
+          if ((id >= 12 && id <= 20) || (id >= 40 && id <= 53)) continue;
+          Bad();
+      }
+    }
+  }
+
+ private:
+  void Need(size_t n) const {
+    if (n > static_cast<size_t>(end_ - p_)) Bad();
+  }
+  uint16_t Take16() {
+    Need(2);
+    uint16_t v = Le16(p_);
+    p_ += 2;
+    return v;
+  }
+  uint32_t Take32() {
+    Need(4);
+    uint32_t v = Le32(p_);
+    p_ += 4;
+    return v;
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+  uint8_t floatSize_;
+};
+
+Kind KindOf(std::string_view id) {
+  static const std::unordered_map<std::string_view, Kind> kinds = {
+      {"Header", Kind::Header},
+      {"Frame", Kind::Frame},
+      {"FrameTransformMatrix", Kind::FrameTransformMatrix},
+      {"Mesh", Kind::Mesh},
+      {"MeshNormals", Kind::MeshNormals},
+      {"MeshTextureCoords", Kind::MeshTextureCoords},
+      {"MeshVertexColors", Kind::MeshVertexColors},
+      {"MeshMaterialList", Kind::MeshMaterialList},
+      {"Material", Kind::Material},
+      {"TextureFilename", Kind::TextureFilename},
+      {"TextureFileName", Kind::TextureFilename},
+  };
+  auto it = kinds.find(id);
+  return it == kinds.end() ? Kind::Unknown : it->second;
+}
+
+void AppendList(std::vector<double>& nums, const Token& t) {
+  const uint8_t* p = t.list;
+  const size_t at = nums.size();
+  nums.resize(at + t.count);
+  double* out = nums.data() + at;
+  for (uint32_t i = 0; i < t.count; ++i, p += t.elemSize) {
+    if (!t.isFloat) {
+      out[i] = Le32(p);
+    } else if (t.elemSize == 4) {
+      float f;
+      std::memcpy(&f, p, 4);
+      out[i] = f;
+    } else {
+      std::memcpy(&out[i], p, 8);
+    }
+  }
+}
+
+template <class Lexer>
+class Parser {
+ public:
+  explicit Parser(Lexer lex) : lex_(lex) {}
+
+  Document Run() {
+    Advance();
+    while (tok_.type != Tok::End) {
+      if (tok_.type == Tok::Template) {
+        SkipTemplate();
+      } else if (tok_.type == Tok::Name) {
+        const Kind kind = KindOf(tok_.text);
+        const int32_t node = Object(0);
+        doc_.top.push_back(node);
+        doc_.topKinds.push_back(kind);
+      } else {
+        Bad();
+      }
+    }
+    Resolve();
+    return std::move(doc_);
+  }
+
+ private:
+  void Advance() { tok_ = lex_.Next(); }
+
+  void SkipTemplate() {
+    Advance();
+    while (tok_.type != Tok::LBrace) {
+      if (tok_.type == Tok::End) Bad();
+      Advance();
+    }
+    SkipBody();
+  }
+
+  // From just past an opening brace to just past its closing brace.
+  void SkipBody() {
+    int depth = 1;
+    while (depth > 0) {
+      Advance();
+      if (tok_.type == Tok::End) Bad();
+      if (tok_.type == Tok::LBrace) ++depth;
+      if (tok_.type == Tok::RBrace) --depth;
+    }
+    Advance();
+  }
+
+  // Object: identifier [name] [guid] { members }. Returns the kept node or -1.
+  int32_t Object(int depth) {
+    if (depth > kMaxDepth) Bad();
+    const Kind kind = KindOf(tok_.text);
+    Advance();
+    std::string_view name;
+    if (tok_.type == Tok::Name || tok_.type == Tok::Number) {
+      name = tok_.text;
+      Advance();
+    }
+    if (tok_.type == Tok::Guid) Advance();
+    if (tok_.type != Tok::LBrace) Bad();
+    if (kind == Kind::Unknown || kind == Kind::Header) {
+      SkipBody();
+      return -1;
+    }
+    const int32_t index = static_cast<int32_t>(doc_.nodes.size());
+    doc_.nodes.emplace_back();
+    doc_.nodes.back().kind = kind;
+    doc_.nodes.back().name = std::string(name);
+    Advance();
+    for (;;) {
+      Node& node = doc_.nodes[static_cast<size_t>(index)];
+      switch (tok_.type) {
+        case Tok::Number:
+          node.nums.push_back(tok_.value);
+          Advance();
+          break;
+        case Tok::NumberList:
+          AppendList(node.nums, tok_);
+          Advance();
+          break;
+        case Tok::String:
+          node.strings.emplace_back(tok_.text);
+          Advance();
+          break;
+        case Tok::Guid:
+          Advance();
+          break;
+        case Tok::Name: {
+          const int32_t child = Object(depth + 1);
+          if (child >= 0) doc_.nodes[static_cast<size_t>(index)].children.push_back(child);
+          break;
+        }
+        case Tok::LBrace:
+          Reference(index);
+          break;
+        case Tok::RBrace:
+          Advance();
+          return index;
+        default:
+          Bad();
+      }
+    }
+  }
+
+  // { name [guid] } inside a body; a GUID alone names nothing we keep.
+  void Reference(int32_t owner) {
+    Advance();
+    std::string_view name;
+    if (tok_.type == Tok::Name || tok_.type == Tok::Number) {
+      name = tok_.text;
+      Advance();
+    }
+    if (tok_.type == Tok::Guid) Advance();
+    if (tok_.type != Tok::RBrace) Bad();
+    Advance();
+    if (!name.empty()) {
+      refs_.push_back({owner, doc_.nodes[static_cast<size_t>(owner)].children.size(), std::string(name)});
+      doc_.nodes[static_cast<size_t>(owner)].children.push_back(-1);
+    }
+  }
+
+  // References name kept objects anywhere in the file; one that names nothing kept is damage.
+  void Resolve() {
+    if (refs_.empty()) return;
+    std::unordered_map<std::string_view, int32_t> byName;
+    for (size_t i = 0; i < doc_.nodes.size(); ++i)
+      if (!doc_.nodes[i].name.empty()) byName.emplace(doc_.nodes[i].name, static_cast<int32_t>(i));
+    for (const auto& r : refs_) {
+      auto it = byName.find(r.name);
+      if (it == byName.end()) Bad();
+      doc_.nodes[static_cast<size_t>(r.owner)].children[r.slot] = it->second;
+    }
+  }
+
+  struct Ref {
+    int32_t owner;
+    size_t slot;
+    std::string name;
+  };
+
+  Lexer lex_;
+  Token tok_;
+  Document doc_;
+  std::vector<Ref> refs_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> Decompress(std::span<const uint8_t> bytes) {
+  const Header h = ReadHeader(bytes);
+  if (!h.compressed) return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  return Inflate(bytes);
+}
+
+Document Parse(std::span<const uint8_t> bytes) {
+  const Header h = ReadHeader(bytes);
+  std::vector<uint8_t> inflated;
+  if (h.compressed) {
+    inflated = Inflate(bytes);
+    bytes = inflated;
+  }
+  const auto body = bytes.subspan(kHeaderSize);
+  if (h.format == Format::Text) return Parser<TextLexer>(TextLexer(body)).Run();
+  return Parser<BinaryLexer>(BinaryLexer(body, h.floatBits)).Run();
+}
+
+}  // namespace korva::dx::xfile
