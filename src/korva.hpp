@@ -46,3 +46,5 @@
 
 #include "engine/DeviceDIALOGUE.hpp"
 #include "engine/korva_DX7.hpp"
+
+#include "models/cKorva_Xfile.hpp"
