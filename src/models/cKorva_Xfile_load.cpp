@@ -103,6 +103,11 @@ void cKorva_Xfile::ConvertGroup(LoadSteps& step, const rt::Ref<korva_DX7>& KVX, 
   rt::Array<int32_t> data;
   step([&] { data.ReDim(0, dataSize); });
   step([&] { mesh->GetGroupData(i, data); });
+  // Room for the appends to come (a fan gives at most three indices per face-data entry).
+  step([&] {
+    Groups_(i).Indices.vector().reserve(static_cast<size_t>(std::max(dataSize, 0)) * 3 + 1);
+    Groups_(i).Vertices.vector().reserve(static_cast<size_t>(std::max(vertexCount, 0)) + 1);
+  });
 
   if (tryTexture) {
     bool named = false;

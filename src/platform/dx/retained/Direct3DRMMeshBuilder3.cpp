@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <bit>
+#include <limits>
 
 #include "platform/dx/DirectX7.hpp"
 #include "platform/dx/retained/RMErrors.hpp"
@@ -19,13 +20,53 @@ uint32_t Bits(float f) {
   return f == 0.0f ? 0u : u;  // -0 and +0 are one position
 }
 
+// Numbers keys of N words in the order they are first seen (open addressing, linear probing).
 template <size_t N>
-struct BitsHash {
-  size_t operator()(const std::array<uint32_t, N>& k) const noexcept {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (uint32_t v : k) h = (h ^ v) * 0x100000001B3ull + (h >> 29);
-    return static_cast<size_t>(h);
+class KeyIndex {
+ public:
+  using Key = std::array<uint32_t, N>;
+  explicit KeyIndex(size_t expected) {
+    keys_.reserve(expected);
+    Rehash(std::max<size_t>(16, std::bit_ceil(expected * 2 + 1)));
   }
+  // The key's number; `added` tells whether it is new.
+  uint32_t Find(const Key& k, bool& added) {
+    if ((keys_.size() + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+    for (size_t h = Hash(k) & mask_;; h = (h + 1) & mask_) {
+      const uint32_t s = slots_[h];
+      if (s == kEmpty) {
+        slots_[h] = static_cast<uint32_t>(keys_.size());
+        keys_.push_back(k);
+        added = true;
+        return slots_[h];
+      }
+      if (keys_[s] == k) {
+        added = false;
+        return s;
+      }
+    }
+  }
+  size_t Size() const { return keys_.size(); }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  static size_t Hash(const Key& k) {
+    uint64_t h = 0;
+    for (uint32_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
+  void Rehash(size_t capacity) {
+    slots_.assign(capacity, kEmpty);
+    mask_ = capacity - 1;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      size_t h = Hash(keys_[i]) & mask_;
+      while (slots_[h] != kEmpty) h = (h + 1) & mask_;
+      slots_[h] = static_cast<uint32_t>(i);
+    }
+  }
+  std::vector<uint32_t> slots_;
+  std::vector<Key> keys_;
+  size_t mask_ = 0;
 };
 
 float Finite(double v) {
@@ -90,12 +131,13 @@ double Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return double(a.x) * b.x + 
 
 // A point where more differently facing faces meet than this is smoothed as one.
 constexpr size_t kMaxCreaseFaces = 512;
+constexpr size_t kFewCorners = 32;
 
 }  // namespace
 
 void Direct3DRMMeshBuilder3::Load(const std::string& filename, const rt::Variant&, int32_t,
                                   const rt::Ref<rt::Object>&, const rt::Variant&) {
-  const xfile::Document doc = xfile::LoadFile(filename);
+  const xfile::Document doc = xfile::LoadFile(filename, xfile::Kind::Mesh);
   xfile::Kind kind;
   const int32_t first = xfile::FirstObject(doc, kind);
   if (kind != xfile::Kind::Mesh) rt::RaisePlatform(D3DRMERR_NOTFOUND);
@@ -161,28 +203,50 @@ void Direct3DRMMeshBuilder3::GenerateNormals(float crease, int32_t flags) {
   }
 
   // Corners grouped by the value of their position.
-  std::unordered_map<std::array<uint32_t, 3>, uint32_t, BitsHash<3>> welds;
-  welds.reserve(mesh_.positions.size());
+  KeyIndex<3> weldIndex(mesh_.positions.size());
   std::vector<uint32_t> weldOf(mesh_.positions.size());
   for (size_t i = 0; i < mesh_.positions.size(); ++i) {
     const D3DVECTOR& p = mesh_.positions[i];
-    weldOf[i] = welds.try_emplace({Bits(p.x), Bits(p.y), Bits(p.z)}, static_cast<uint32_t>(welds.size())).first->second;
+    bool added;
+    weldOf[i] = weldIndex.Find({Bits(p.x), Bits(p.y), Bits(p.z)}, added);
   }
-  std::vector<uint32_t> start(welds.size() + 1, 0), order(mesh_.corners.size());
+  const size_t welds = weldIndex.Size();
+  std::vector<uint32_t> start(welds + 1, 0), order(mesh_.corners.size());
   for (uint32_t c : mesh_.corners) ++start[weldOf[c] + 1];
-  for (size_t w = 0; w < welds.size(); ++w) start[w + 1] += start[w];
+  for (size_t w = 0; w < welds; ++w) start[w + 1] += start[w];
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (size_t c = 0; c < mesh_.corners.size(); ++c) order[fill[weldOf[mesh_.corners[c]]]++] = static_cast<uint32_t>(c);
   }
 
-  // At each point: the distinct face normals with their counts, then one sum per distinct one.
+  // At a point of few corners every pair of corners is compared once; at a crowded point the
+  // distinct face normals with their counts are compared instead.
   std::vector<std::pair<D3DVECTOR, uint32_t>> distinct;
   std::vector<uint32_t> slot;
   std::vector<D3DVECTOR> result;
-  for (size_t w = 0; w < welds.size(); ++w) {
+  const auto minCosF = static_cast<float>(minCos);
+  for (size_t w = 0; w < welds; ++w) {
     const uint32_t* cs = order.data() + start[w];
     const size_t n = start[w + 1] - start[w];
+    if (n <= kFewCorners) {
+      const D3DVECTOR* fn[kFewCorners];
+      float acc[kFewCorners][3];
+      for (size_t i = 0; i < n; ++i) {
+        fn[i] = &faceN[cornerFace[cs[i]]];
+        const D3DVECTOR& a = *fn[i];
+        const bool self = a.x * a.x + a.y * a.y + a.z * a.z >= minCosF;
+        acc[i][0] = self ? a.x : 0.0f, acc[i][1] = self ? a.y : 0.0f, acc[i][2] = self ? a.z : 0.0f;
+        for (size_t j = 0; j < i; ++j) {
+          const D3DVECTOR& b = *fn[j];
+          if (a.x * b.x + a.y * b.y + a.z * b.z >= minCosF) {
+            acc[i][0] += b.x, acc[i][1] += b.y, acc[i][2] += b.z;
+            acc[j][0] += a.x, acc[j][1] += a.y, acc[j][2] += a.z;
+          }
+        }
+      }
+      for (size_t i = 0; i < n; ++i) mesh_.cornerNormals[cs[i]] = Normalised(acc[i][0], acc[i][1], acc[i][2]);
+      continue;
+    }
     distinct.clear();
     slot.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -232,29 +296,57 @@ rt::Ref<Direct3DRMMesh> Direct3DRMMeshBuilder3::CreateMesh() const {
     for (size_t f = 0; f < faces; ++f) order[fill[m.faceMaterial[f]]++] = static_cast<uint32_t>(f);
   }
 
-  using Key = std::array<uint32_t, 8>;
-  std::unordered_map<Key, int32_t, BitsHash<8>> unique;
+  // Positions of equal value and texture coordinates share one number; the group vertices of
+  // one such number are chained, so that a corner only compares normals along its chain.
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> canon(m.positions.size());
+  size_t kinds = 0;
+  {
+    KeyIndex<5> byValue(m.positions.size());
+    for (size_t p = 0; p < m.positions.size(); ++p) {
+      const D3DVECTOR& v = m.positions[p];
+      const float tu = m.uvs.empty() ? 0.0f : m.uvs[p * 2], tv = m.uvs.empty() ? 0.0f : m.uvs[p * 2 + 1];
+      bool added;
+      canon[p] = byValue.Find({Bits(v.x), Bits(v.y), Bits(v.z), Bits(tu), Bits(tv)}, added);
+    }
+    kinds = byValue.Size();
+  }
+  std::vector<uint32_t> head(kinds, kNone), next, touched;
+  auto sameNormal = [](const D3DVECTOR& a, const D3DVECTOR& b) {
+    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
+  };
   for (size_t g = 0; g < groups.size(); ++g) {
     auto& group = groups[g];
-    unique.clear();
     group.faceCount = static_cast<int32_t>(start[g + 1] - start[g]);
+    size_t corners = 0;
+    for (uint32_t i = start[g]; i < start[g + 1]; ++i) corners += m.faceStart[order[i] + 1] - m.faceStart[order[i]];
+    group.data.reserve(corners + static_cast<size_t>(group.faceCount));
+    next.clear();
+    touched.clear();
     for (uint32_t i = start[g]; i < start[g + 1]; ++i) {
       const uint32_t f = order[i];
       group.data.push_back(static_cast<int32_t>(m.faceStart[f + 1] - m.faceStart[f]));
       for (uint32_t c = m.faceStart[f]; c < m.faceStart[f + 1]; ++c) {
-        const uint32_t p = m.corners[c];
-        D3DRMVERTEX v;
-        v.position = m.positions[p];
-        v.normal = m.cornerNormals[c];
-        if (!m.uvs.empty()) v.tu = m.uvs[size_t(p) * 2], v.tv = m.uvs[size_t(p) * 2 + 1];
-        v.color = static_cast<int32_t>(m.colours.empty() ? 0xFFFFFFFFu : m.colours[p]);
-        const Key key{Bits(v.position.x), Bits(v.position.y), Bits(v.position.z), Bits(v.normal.x),
-                      Bits(v.normal.y),   Bits(v.normal.z),   Bits(v.tu),         Bits(v.tv)};
-        auto [it, added] = unique.try_emplace(key, static_cast<int32_t>(group.vertices.size()));
-        if (added) group.vertices.push_back(v);
-        group.data.push_back(it->second);
+        const uint32_t p = m.corners[c], q = canon[p];
+        const D3DVECTOR& normal = m.cornerNormals[c];
+        uint32_t k = head[q];
+        while (k != kNone && !sameNormal(group.vertices[k].normal, normal)) k = next[k];
+        if (k == kNone) {
+          D3DRMVERTEX v;
+          v.position = m.positions[p];
+          v.normal = normal;
+          if (!m.uvs.empty()) v.tu = m.uvs[size_t(p) * 2], v.tv = m.uvs[size_t(p) * 2 + 1];
+          v.color = static_cast<int32_t>(m.colours.empty() ? 0xFFFFFFFFu : m.colours[p]);
+          k = static_cast<uint32_t>(group.vertices.size());
+          group.vertices.push_back(v);
+          if (head[q] == kNone) touched.push_back(q);
+          next.push_back(head[q]);
+          head[q] = k;
+        }
+        group.data.push_back(static_cast<int32_t>(k));
       }
     }
+    for (uint32_t q : touched) head[q] = kNone;
   }
   return rt::New<Direct3DRMMesh>(std::move(groups));
 }

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -106,6 +108,71 @@ struct Token {
   bool isFloat = false;
 };
 
+// Character classes of the text form.
+enum : uint8_t { kSpace = 1, kStop = 2, kDigit = 4, kNumberStart = 8 };
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> t{};
+  for (char c : {' ', '\t', '\r', '\n', '\f', '\v', '\0', ',', ';'}) t[static_cast<uint8_t>(c)] |= kSpace;
+  for (char c : {',', ';', '{', '}', '"', '<', '>'}) t[static_cast<uint8_t>(c)] |= kStop;
+  for (char c = '0'; c <= '9'; ++c) t[static_cast<uint8_t>(c)] |= kDigit | kNumberStart;
+  for (char c : {'-', '+', '.'}) t[static_cast<uint8_t>(c)] |= kNumberStart;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+inline uint8_t ClassOf(char c) { return kClasses[static_cast<uint8_t>(c)]; }
+
+// Decimal numbers as exporters write them, exactly rounded: a mantissa below 2^53 and a power
+// of ten up to 22 are both exact doubles, so one multiplication or division rounds once.
+// Anything longer falls back to the library's conversion.
+bool FastNumber(const char*& p, const char* end, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* s = p;
+  bool negative = false;
+  if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
+  uint64_t m = 0;
+  int digits = 0, scale = 0;
+  while (s < end && (ClassOf(*s) & kDigit)) {
+    if (digits < 19) m = m * 10 + static_cast<uint64_t>(*s - '0'), digits += m != 0;
+    else ++scale;
+    ++s;
+  }
+  bool any = s != p && (s[-1] >= '0' && s[-1] <= '9');
+  if (s < end && *s == '.') {
+    ++s;
+    while (s < end && (ClassOf(*s) & kDigit)) {
+      if (digits < 19) m = m * 10 + static_cast<uint64_t>(*s - '0'), digits += m != 0, --scale;
+      ++s;
+      any = true;
+    }
+  }
+  if (!any) return false;
+  if (s < end && (*s == 'e' || *s == 'E')) {
+    const char* e = s + 1;
+    bool eNegative = false;
+    if (e < end && (*e == '-' || *e == '+')) eNegative = *e++ == '-';
+    int x = 0;
+    const char* digitsAt = e;
+    while (e < end && (ClassOf(*e) & kDigit) && x < 100000) x = x * 10 + (*e++ - '0');
+    if (e == digitsAt) return false;
+    scale += eNegative ? -x : x;
+    s = e;
+  }
+  if (s < end && !(ClassOf(*s) & (kSpace | kStop))) return false;  // a word such as "1st_frame"
+  double v;
+  if (digits < 19 && m < (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+    v = scale < 0 ? double(m) / kPow10[-scale] : double(m) * kPow10[scale];
+  } else {
+    const char* b = p;
+    if (*b == '+') ++b;
+    if (std::from_chars(b, s, v).ec != std::errc()) return false;
+    negative = false;
+  }
+  out = negative ? -v : v;
+  p = s;
+  return true;
+}
+
 // Text: words, numbers, strings, braces and GUIDs; ',' and ';' only separate.
 class TextLexer {
  public:
@@ -114,7 +181,7 @@ class TextLexer {
 
   Token Next() {
     for (;;) {
-      while (p_ < end_ && (IsSpace(*p_) || *p_ == ',' || *p_ == ';')) ++p_;
+      while (p_ < end_ && (ClassOf(*p_) & kSpace)) ++p_;
       if (p_ >= end_) return {};
       if (*p_ == '#' || (*p_ == '/' && p_ + 1 < end_ && p_[1] == '/')) {
         while (p_ < end_ && *p_ != '\n') ++p_;
@@ -124,45 +191,47 @@ class TextLexer {
     }
     Token t;
     const char c = *p_;
-    if (c == '{' || c == '}') {
+    const char* s = p_;
+    if (ClassOf(c) & kNumberStart) {
+      if (FastNumber(p_, end_, t.value)) {
+        t.type = Tok::Number;
+        t.text = std::string_view(s, static_cast<size_t>(p_ - s));
+        return t;
+      }
+    } else if (c == '{' || c == '}') {
       t.type = c == '{' ? Tok::LBrace : Tok::RBrace;
       ++p_;
       return t;
-    }
-    if (c == '"' || c == '<') {
+    } else if (c == '"' || c == '<') {
       const char close = c == '"' ? '"' : '>';
-      const char* s = ++p_;
-      while (p_ < end_ && *p_ != close) ++p_;
-      if (p_ >= end_) Bad();
+      const char* from = ++p_;
+      const void* at = std::memchr(p_, close, static_cast<size_t>(end_ - p_));
+      if (!at) Bad();
+      p_ = static_cast<const char*>(at);
       t.type = c == '"' ? Tok::String : Tok::Guid;
-      t.text = std::string_view(s, static_cast<size_t>(p_ - s));
+      t.text = std::string_view(from, static_cast<size_t>(p_ - from));
       ++p_;
       return t;
     }
-    const char* s = p_;
-    while (p_ < end_ && !IsSpace(*p_) && !IsStop(*p_)) ++p_;
+    while (p_ < end_ && !(ClassOf(*p_) & (kSpace | kStop))) ++p_;
     if (p_ == s) Bad();  // a stop character no rule takes ('>' alone)
     t.text = std::string_view(s, static_cast<size_t>(p_ - s));
-    if (IsNumberStart(c) && ParseNumber(t.text, t.value)) {
-      t.type = Tok::Number;
-    } else {
-      t.type = t.text == "template" ? Tok::Template : Tok::Name;
-    }
+    t.type = t.text == "template" ? Tok::Template : Tok::Name;
     return t;
   }
 
- private:
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0; }
-  static bool IsStop(char c) { return c == ',' || c == ';' || c == '{' || c == '}' || c == '"' || c == '<' || c == '>'; }
-  static bool IsNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
-  static bool ParseNumber(std::string_view w, double& v) {
-    const char* b = w.data();
-    const char* e = b + w.size();
-    if (*b == '+') ++b;
-    auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() && r.ptr == e;
+  // The numbers that follow at once, appended without a token each (the bulk of a model).
+  void MoreNumbers(std::vector<double>& out) {
+    for (;;) {
+      while (p_ < end_ && (ClassOf(*p_) & kSpace)) ++p_;
+      if (p_ >= end_ || !(ClassOf(*p_) & kNumberStart)) return;
+      double v;
+      if (!FastNumber(p_, end_, v)) return;
+      out.push_back(v);
+    }
   }
 
+ private:
   const char* p_;
   const char* end_;
 };
@@ -172,6 +241,8 @@ class BinaryLexer {
  public:
   BinaryLexer(std::span<const uint8_t> body, int floatBits)
       : p_(body.data()), end_(body.data() + body.size()), floatSize_(floatBits == 64 ? 8 : 4) {}
+
+  void MoreNumbers(std::vector<double>&) {}  // lists come whole
 
   Token Next() {
     for (;;) {
@@ -290,7 +361,7 @@ void AppendList(std::vector<double>& nums, const Token& t) {
 template <class Lexer>
 class Parser {
  public:
-  explicit Parser(Lexer lex) : lex_(lex) {}
+  Parser(Lexer lex, Kind firstMustBe) : lex_(lex), firstMustBe_(firstMustBe) {}
 
   Document Run() {
     Advance();
@@ -299,6 +370,11 @@ class Parser {
         SkipTemplate();
       } else if (tok_.type == Tok::Name) {
         const Kind kind = KindOf(tok_.text);
+        // A caller that takes only a first object of one kind learns of another at once.
+        if (firstMustBe_ != Kind::Unknown && kind != Kind::Header) {
+          if (kind != firstMustBe_) rt::RaisePlatform(D3DRMERR_NOTFOUND);
+          firstMustBe_ = Kind::Unknown;
+        }
         const int32_t node = Object(0);
         doc_.top.push_back(node);
         doc_.topKinds.push_back(kind);
@@ -360,6 +436,7 @@ class Parser {
       switch (tok_.type) {
         case Tok::Number:
           node.nums.push_back(tok_.value);
+          lex_.MoreNumbers(node.nums);
           Advance();
           break;
         case Tok::NumberList:
@@ -427,6 +504,7 @@ class Parser {
   };
 
   Lexer lex_;
+  Kind firstMustBe_;
   Token tok_;
   Document doc_;
   std::vector<Ref> refs_;
@@ -440,7 +518,7 @@ std::vector<uint8_t> Decompress(std::span<const uint8_t> bytes) {
   return Inflate(bytes);
 }
 
-Document Parse(std::span<const uint8_t> bytes) {
+Document Parse(std::span<const uint8_t> bytes, Kind firstMustBe) {
   const Header h = ReadHeader(bytes);
   std::vector<uint8_t> inflated;
   if (h.compressed) {
@@ -448,8 +526,8 @@ Document Parse(std::span<const uint8_t> bytes) {
     bytes = inflated;
   }
   const auto body = bytes.subspan(kHeaderSize);
-  if (h.format == Format::Text) return Parser<TextLexer>(TextLexer(body)).Run();
-  return Parser<BinaryLexer>(BinaryLexer(body, h.floatBits)).Run();
+  if (h.format == Format::Text) return Parser<TextLexer>(TextLexer(body), firstMustBe).Run();
+  return Parser<BinaryLexer>(BinaryLexer(body, h.floatBits), firstMustBe).Run();
 }
 
 }  // namespace korva::dx::xfile

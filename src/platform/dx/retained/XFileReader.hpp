@@ -44,7 +44,9 @@ struct Document {
 };
 
 // Decodes a whole file image. Raises D3DRMERR_BADFILE for anything that is not a readable .x.
-Document Parse(std::span<const uint8_t> bytes);
+// With firstMustBe, a file whose first data object (its header aside) is of another kind
+// raises D3DRMERR_NOTFOUND as soon as that object's name is read.
+Document Parse(std::span<const uint8_t> bytes, Kind firstMustBe = Kind::Unknown);
 
 // The body of a compressed file inflated, with the header turned into its plain form; a plain
 // file comes back unchanged. Raises D3DRMERR_BADFILE.

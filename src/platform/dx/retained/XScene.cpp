@@ -220,14 +220,14 @@ XFrame FrameOf(const Document& doc, int32_t node) {
 
 namespace korva::dx::xfile {
 
-Document LoadFile(const std::string& filename) {
+Document LoadFile(const std::string& filename, Kind firstMustBe) {
   std::vector<uint8_t> bytes;
   try {
     bytes = rt::ReadWholeFile(rt::NormalizePath(filename), size_t(1) << 28);
   } catch (const rt::Error&) {
     rt::RaisePlatform(D3DRMERR_FILENOTFOUND);
   }
-  return Parse(bytes);
+  return Parse(bytes, firstMustBe);
 }
 
 int32_t FirstObject(const Document& doc, Kind& kind) {

@@ -42,7 +42,7 @@ struct XFrame {
 };
 
 // The decoded file: D3DRMERR_FILENOTFOUND when it cannot be read, D3DRMERR_BADFILE when damaged.
-Document LoadFile(const std::string& filename);
+Document LoadFile(const std::string& filename, Kind firstMustBe = Kind::Unknown);
 // The file's first top-level data object, its header object aside: the kept node (-1 when
 // skipped) and its kind (Unknown when the file holds none).
 int32_t FirstObject(const Document& doc, Kind& kind);
