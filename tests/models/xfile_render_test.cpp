@@ -165,6 +165,21 @@ TEST_F(XfileRender, CollisionWithoutBoxVerticesIsOutOfRange) {
   EXPECT_EQ(rendertest::ErrorOf([&] { model->VerTEX_MatMULTILPY(none, dx::Identity(), out); }), 9);
 }
 
+TEST_F(XfileRender, LoadWithoutEngineSkipsItsSteps) {
+  // Read directly, the load stays in skip mode: the engine's box steps fail and are passed
+  // over, so the model loads without box vertices and the collision test has none to use.
+  model->Load(nullptr, Write("m.x", XText(TallBox())), rt::False);
+  EXPECT_EQ(model->Loaded(), rt::True);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(model->BoxVertices().IsDimensioned());
+  EXPECT_FLOAT_EQ(model->Bounding_BOX_Height(), 4.0f);
+  EXPECT_EQ(rendertest::ErrorOf([&] { model->IScollision(V(0, 0, 0)); }), 9);
+  // Through a frame the load is in abort mode, so the same failure ends in the message.
+  model->Load(nullptr, Write("f.x", XText("Frame f { " + TallBox() + " }")), rt::False);
+  EXPECT_EQ(model->Loaded(), rt::False);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"error loading xfile"}));
+}
+
 TEST_F(XfileRender, TransformMatrixUsesTheClassAngleFactor) {
   const D3DMATRIX id = cKorva_Xfile::Make_TransformMatrix(V(0, 0, 0), V(1, 1, 1), V(5, 6, 7));
   D3DMATRIX want = dx::Identity();
