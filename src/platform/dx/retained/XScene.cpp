@@ -58,12 +58,6 @@ const Node& At(const Document& doc, int32_t i) {
   return doc.nodes[static_cast<size_t>(i)];
 }
 
-uint8_t Channel(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return 255;
-  return static_cast<uint8_t>(static_cast<double>(v) * 255.0);
-}
-
 XMaterial MaterialOf(const Document& doc, const Node& n) {
   Members m(n);
   XMaterial r;
@@ -106,11 +100,12 @@ void ReadVertexColours(const Node& n, XMesh& mesh) {
   Members m(n);
   const uint32_t count = m.Count(5);
   mesh.colours.assign(mesh.positions.size(), 0xFFFFFFFFu);
+  const DirectX7 root;
   const auto vertices = static_cast<uint32_t>(mesh.positions.size());
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t v = m.Index(vertices);
     const float r = m.Float(), g = m.Float(), b = m.Float(), a = m.Float();
-    mesh.colours[v] = uint32_t(Channel(a)) << 24 | uint32_t(Channel(r)) << 16 | uint32_t(Channel(g)) << 8 | Channel(b);
+    mesh.colours[v] = static_cast<uint32_t>(root.CreateColorRGBA(r, g, b, a));
   }
 }
 
