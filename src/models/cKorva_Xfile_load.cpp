@@ -167,20 +167,22 @@ void cKorva_Xfile::ConvertGroup(LoadSteps& step, const rt::Ref<korva_DX7>& KVX, 
   }
 }
 
-void cKorva_Xfile::Add_GroupIndex(int32_t group, int32_t value) {
-  const int16_t v = rt::CInt(value);
-  auto& list = Groups_(group).Indices;
-  const int32_t ub = list.UBound();
-  list(ub) = v;
-  list.ReDimPreserve(ub + 1);
+// The value goes into the spare last element and a new spare follows (one element more).
+template <class T>
+static void AppendToSpare(rt::Array<T>& list, const T& v) {
+  list.UBound();  // a list that was never made raises 9
+  std::vector<T>& items = list.vector();
+  if (items.size() >= static_cast<size_t>(INT32_MAX)) rt::Raise(rt::errOutOfMemory);
+  items.back() = v;
+  items.emplace_back();
 }
 
-void cKorva_Xfile::Add_GroupVertex(int32_t group, const D3DVERTEX& v) {
-  auto& list = Groups_(group).Vertices;
-  const int32_t ub = list.UBound();
-  list(ub) = v;
-  list.ReDimPreserve(ub + 1);
+void cKorva_Xfile::Add_GroupIndex(int32_t group, int32_t value) {
+  const int16_t v = rt::CInt(value);
+  AppendToSpare(Groups_(group).Indices, v);
 }
+
+void cKorva_Xfile::Add_GroupVertex(int32_t group, const D3DVERTEX& v) { AppendToSpare(Groups_(group).Vertices, v); }
 
 // The scan reads the first 32000 bytes as text: each "texturefilename" (any case) gives the
 // name cleaned from the 23 characters that start 23 after it. Names go to the groups in order.

@@ -127,40 +127,36 @@ inline uint8_t ClassOf(char c) { return kClasses[static_cast<uint8_t>(c)]; }
 bool FastNumber(const char*& p, const char* end, double& out) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
   const char* s = p;
   bool negative = false;
-  if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
-  uint64_t m = 0;
-  int digits = 0, scale = 0;
-  while (s < end && (ClassOf(*s) & kDigit)) {
-    if (digits < 19) m = m * 10 + static_cast<uint64_t>(*s - '0'), digits += m != 0;
-    else ++scale;
-    ++s;
-  }
-  bool any = s != p && (s[-1] >= '0' && s[-1] <= '9');
+  if (*s == '-' || *s == '+') negative = *s++ == '-';
+  uint64_t m = 0;  // wraps past 19 digits; such numbers take the slow road
+  const char* digits = s;
+  while (s < end && digit(*s)) m = m * 10 + static_cast<uint64_t>(*s++ - '0');
+  ptrdiff_t count = s - digits;
+  int scale = 0;
   if (s < end && *s == '.') {
-    ++s;
-    while (s < end && (ClassOf(*s) & kDigit)) {
-      if (digits < 19) m = m * 10 + static_cast<uint64_t>(*s - '0'), digits += m != 0, --scale;
-      ++s;
-      any = true;
-    }
+    const char* fraction = ++s;
+    while (s < end && digit(*s)) m = m * 10 + static_cast<uint64_t>(*s++ - '0');
+    scale = -static_cast<int>(s - fraction);
+    count += s - fraction;
   }
-  if (!any) return false;
+  if (count == 0) return false;
   if (s < end && (*s == 'e' || *s == 'E')) {
     const char* e = s + 1;
     bool eNegative = false;
     if (e < end && (*e == '-' || *e == '+')) eNegative = *e++ == '-';
     int x = 0;
-    const char* digitsAt = e;
-    while (e < end && (ClassOf(*e) & kDigit) && x < 100000) x = x * 10 + (*e++ - '0');
-    if (e == digitsAt) return false;
+    const char* from = e;
+    while (e < end && digit(*e) && x < 100000) x = x * 10 + (*e++ - '0');
+    if (e == from) return false;
     scale += eNegative ? -x : x;
     s = e;
   }
   if (s < end && !(ClassOf(*s) & (kSpace | kStop))) return false;  // a word such as "1st_frame"
   double v;
-  if (digits < 19 && m < (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+  if (count <= 19 && m < (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
     v = scale < 0 ? double(m) / kPow10[-scale] : double(m) * kPow10[scale];
   } else {
     const char* b = p;
