@@ -102,6 +102,7 @@ struct NormalTransform {
         for (double& v : row) v = -v;
   }
   D3DVECTOR operator()(const D3DVECTOR& n) const {
+    if (n.x == 0 && n.y == 0 && n.z == 0) return n;
     return Normalised(n.x * cof[0][0] + n.y * cof[1][0] + n.z * cof[2][0],
                       n.x * cof[0][1] + n.y * cof[1][1] + n.z * cof[2][1],
                       n.x * cof[0][2] + n.y * cof[1][2] + n.z * cof[2][2]);
@@ -128,6 +129,8 @@ D3DVECTOR FaceNormal(const xfile::XMesh& m, size_t f) {
 }
 
 double Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
+
+const D3DMATRIX kIdentity = Identity();
 
 // A point where more differently facing faces meet than this is smoothed as one.
 constexpr size_t kMaxCreaseFaces = 512;
@@ -162,7 +165,7 @@ void Direct3DRMMeshBuilder3::Add(xfile::XMesh m, const D3DMATRIX* transform) {
     std::fill(m.faceMaterial.begin(), m.faceMaterial.end(), 0u);
   }
   if (m.cornerNormals.empty()) m.cornerNormals.resize(m.corners.size());
-  if (transform) {
+  if (transform && std::memcmp(transform, &kIdentity, sizeof kIdentity) != 0) {
     for (auto& p : m.positions) p = TransformPoint(p, *transform);
     const NormalTransform nt(*transform);
     for (auto& n : m.cornerNormals) n = nt(n);
@@ -321,6 +324,7 @@ rt::Ref<Direct3DRMMesh> Direct3DRMMeshBuilder3::CreateMesh() const {
     size_t corners = 0;
     for (uint32_t i = start[g]; i < start[g + 1]; ++i) corners += m.faceStart[order[i] + 1] - m.faceStart[order[i]];
     group.data.reserve(corners + static_cast<size_t>(group.faceCount));
+    group.vertices.reserve(corners);
     next.clear();
     touched.clear();
     for (uint32_t i = start[g]; i < start[g + 1]; ++i) {

@@ -21,15 +21,18 @@ class Members {
   // A count of items of `width` numbers each that must still follow.
   uint32_t Count(size_t width) {
     const double d = Take();
-    if (!(d >= 0) || d != std::floor(d) || d > double(std::numeric_limits<uint32_t>::max())) Bad();
+    if (!(d >= 0 && d <= double(std::numeric_limits<uint32_t>::max()))) Bad();
     const auto n = static_cast<uint32_t>(d);
+    if (n != d) Bad();
     if (width && n > (v_.size() - i_) / width) Bad();
     return n;
   }
   uint32_t Index(uint32_t limit) {
     const double d = Take();
-    if (!(d >= 0) || d != std::floor(d) || d >= double(limit)) Bad();
-    return static_cast<uint32_t>(d);
+    if (!(d >= 0 && d < double(limit))) Bad();
+    const auto i = static_cast<uint32_t>(d);
+    if (i != d) Bad();
+    return i;
   }
   float Float() {
     const double d = Take();
