@@ -15,8 +15,9 @@
 #include "korva.hpp"
 
 #ifdef KORVA_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+
+#include <assimp/Importer.hpp>
 #endif
 #ifdef KORVA_HAVE_IRRLICHT
 // peers/irrlicht_load.cpp
@@ -45,7 +46,8 @@ double TimeMs(F&& f) {
 
 // earth.x ships gzipped: inflate it next to the other files in a folder of our own.
 std::string Earth(const std::filesystem::path& scratch) {
-  for (const char* p : {"/usr/share/doc/libirrlicht-dev/media/earth.x.gz", "/usr/share/doc/libirrlicht-doc/media/earth.x.gz"}) {
+  for (const char* p :
+       {"/usr/share/doc/libirrlicht-dev/media/earth.x.gz", "/usr/share/doc/libirrlicht-doc/media/earth.x.gz"}) {
     gzFile f = gzopen(p, "rb");
     if (!f) continue;
     std::vector<char> out;

@@ -25,7 +25,8 @@ void cKorva_Xfile::Render(const rt::Ref<korva_DX7>& KVX, rt::Boolean Use_builtIN
     rt::Try([&] { KVX->CLearMATRIX(); });
     rt::Try([&] { KVX->OBJECT_Scale_Rotate_MovEX(Vscal_, Vrotation_, vPosition_); });
     rt::Try([&] {
-      Build_BoxVertices(*KVX->DX_7(), BoxVertices_, GLOB::MakeVec3(Bounding_BOX_Width_, Bounding_BOX_Height_, Bounding_BOX_DEPH_),
+      Build_BoxVertices(*KVX->DX_7(), BoxVertices_,
+                        GLOB::MakeVec3(Bounding_BOX_Width_, Bounding_BOX_Height_, Bounding_BOX_DEPH_),
                         rt::Variant(int16_t(1)), rt::Variant(int16_t(1)));
     });
   }
@@ -95,7 +96,8 @@ rt::Boolean cKorva_Xfile::IsInside_WorldBox(const D3DVECTOR& p) {
   rt::Array<D3DVERTEX> placed;
   VerTEX_MatMULTILPY(BoxVertices_, M, placed);
   const D3DRMBOX B = Get_VerticesBox(placed);
-  const bool inside = B.min.x < p.x && p.x < B.max.x && B.min.y < p.y && p.y < B.max.y && B.min.z < p.z && p.z < B.max.z;
+  const bool inside =
+      B.min.x < p.x && p.x < B.max.x && B.min.y < p.y && p.y < B.max.y && B.min.z < p.z && p.z < B.max.z;
   return inside ? rt::True : rt::False;
 }
 

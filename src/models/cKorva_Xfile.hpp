@@ -137,8 +137,8 @@ class cKorva_Xfile : public rt::Object {
   void Add_GroupVertex(int32_t group, const dx::D3DVERTEX& v);
   int16_t Get_GroupIndex(int32_t group, int32_t position) const { return Groups_(group).Indices(position); }
   int32_t Get_GroupIndexCount(int32_t group) const { return Groups_(group).Indices.UBound() + 1; }
-  void ConvertGroup(LoadSteps& steps, const rt::Ref<korva_DX7>& KVX, const rt::Ref<dx::Direct3DRMMesh>& mesh,
-                    int32_t i, const std::string& filename, bool tryTexture);
+  void ConvertGroup(LoadSteps& steps, const rt::Ref<korva_DX7>& KVX, const rt::Ref<dx::Direct3DRMMesh>& mesh, int32_t i,
+                    const std::string& filename, bool tryTexture);
   void Render_Group(int32_t i, const rt::Ref<dx::Direct3DDevice7>& dev, rt::Boolean useTexture);
   rt::Boolean IsInside_WorldBox(const dx::D3DVECTOR& p);
 

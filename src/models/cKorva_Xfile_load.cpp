@@ -52,7 +52,9 @@ void cKorva_Xfile::Load(const rt::Ref<korva_DX7>& KVX, const std::string& filena
     step.Skip();
     rt::Ref<dx::Direct3DRMMeshBuilder3> builder;
     bool direct = step([&] { builder = RMRoot_->CreateMeshBuilder(); });
-    direct = step([&] { builder->Load(filename, rt::Variant(std::string()), dx::D3DRMLOAD_FIRST, nullptr, rt::Variant()); }) &&
+    direct = step([&] {
+               builder->Load(filename, rt::Variant(std::string()), dx::D3DRMLOAD_FIRST, nullptr, rt::Variant());
+             }) &&
              direct;
     if (!direct) {
       // The file's first object is not a mesh (or the builder could not read it): through a frame.
@@ -72,11 +74,15 @@ void cKorva_Xfile::Load(const rt::Ref<korva_DX7>& KVX, const std::string& filena
     step([&] { GroupCount_ = mesh->GetGroupCount(); });
     // A mesh without groups leaves no groups, so nothing of an earlier model is drawn.
     step([&] {
-      if (GroupCount_ > 0) Groups_.ReDim(0, GroupCount_ - 1);
-      else Groups_.Erase();
+      if (GroupCount_ > 0)
+        Groups_.ReDim(0, GroupCount_ - 1);
+      else
+        Groups_.Erase();
     });
-    for (int32_t i = 0; i < GroupCount_; ++i) ConvertGroup(step, KVX, mesh, i, filename, Try_LoadingTEXTURE == rt::True);
-    for (int32_t i = 0; i < GroupCount_; ++i) step([&] { KVX->OBJECT_getBoundingBOX(Groups_(i).Vertices, Groups_(i).Box); });
+    for (int32_t i = 0; i < GroupCount_; ++i)
+      ConvertGroup(step, KVX, mesh, i, filename, Try_LoadingTEXTURE == rt::True);
+    for (int32_t i = 0; i < GroupCount_; ++i)
+      step([&] { KVX->OBJECT_getBoundingBOX(Groups_(i).Vertices, Groups_(i).Box); });
 
     D3DRMBOX box;
     step([&] { builder->GetBox(box); });
@@ -161,8 +167,8 @@ void cKorva_Xfile::ConvertGroup(LoadSteps& step, const rt::Ref<korva_DX7>& KVX, 
   for (int32_t j = 0; j < vertexCount; ++j) {
     step([&] { mesh->GetVertex(i, j, v); });
     step([&] {
-      Add_GroupVertex(i, D3DVERTEX{v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.tu,
-                                   v.tv});
+      Add_GroupVertex(
+          i, D3DVERTEX{v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.tu, v.tv});
     });
   }
 }

@@ -14,9 +14,10 @@ using dx::D3DVERTEX;
 
 TEST_F(XfileTest, FacesBecomeFansAroundTheirFirstCorner) {
   // One plane, one orientation: a quad, a pentagon and a two-corner face.
-  LoadText("Mesh { 9; 0;0;0;, 0;1;0;, 1;1;0;, 1;0;0;, 2;0;0;, 2;1;0;, 3;1.5;0;, 4;1;0;, 4;0;0;;\n"
-           " 3; 4; 0,1,2,3;, 5; 4,5,6,7,8;, 2; 0,1;; }",
-           rt::False);
+  LoadText(
+      "Mesh { 9; 0;0;0;, 0;1;0;, 1;1;0;, 1;0;0;, 2;0;0;, 2;1;0;, 3;1.5;0;, 4;1;0;, 4;0;0;;\n"
+      " 3; 4; 0,1,2,3;, 5; 4,5,6,7,8;, 2; 0,1;; }",
+      rt::False);
   ASSERT_EQ(model->Loaded(), rt::True);
   ASSERT_EQ(model->GroupCount(), 1);
   EXPECT_EQ(Indices(0), (std::vector<int16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 4, 7, 8, 0}));
@@ -143,9 +144,10 @@ TEST_F(XfileTest, WithoutTextureLoadingNoGroupHasATexture) {
 }
 
 TEST_F(XfileTest, TwoNamesForThreeGroups) {
-  LoadText("Mesh { 9; 0;0;0;, 0;1;0;, 1;0;0;, 2;0;0;, 2;1;0;, 3;0;0;, 4;0;0;, 4;1;0;, 5;0;0;;\n"
-           " 3; 3;0,1,2;, 3;3,4,5;, 3;6,7,8;;\n" +
-           MaterialList(3, 3, {"one.xyz", "two.xyz"}) + "}");
+  LoadText(
+      "Mesh { 9; 0;0;0;, 0;1;0;, 1;0;0;, 2;0;0;, 2;1;0;, 3;0;0;, 4;0;0;, 4;1;0;, 5;0;0;;\n"
+      " 3; 3;0,1,2;, 3;3,4,5;, 3;6,7,8;;\n" +
+      MaterialList(3, 3, {"one.xyz", "two.xyz"}) + "}");
   ASSERT_EQ(model->Loaded(), rt::True);
   ASSERT_EQ(model->GroupCount(), 3);
   EXPECT_EQ(model->Groups()(0).TextureFile, folder.Folder() + "one.xyz");

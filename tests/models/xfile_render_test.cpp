@@ -58,9 +58,9 @@ TEST_F(XfileRender, BuiltInTransformPlacesEveryGroupAndLeavesIdentity) {
   model->Set_Rotation(10, 20, 30);
   model->Set_Position(5, 6, 7);
   const auto calls = RenderCalls();
-  EXPECT_EQ(Names(calls), (std::vector<std::string>{"SetTransform", "SetTransform", "SetMaterial", "DrawIndexedPrimitive",
-                                                    "SetMaterial", "DrawIndexedPrimitive", "SetMaterial",
-                                                    "DrawIndexedPrimitive", "SetTransform"}));
+  EXPECT_EQ(Names(calls), (std::vector<std::string>{"SetTransform", "SetTransform", "SetMaterial",
+                                                    "DrawIndexedPrimitive", "SetMaterial", "DrawIndexedPrimitive",
+                                                    "SetMaterial", "DrawIndexedPrimitive", "SetTransform"}));
   EXPECT_EQ(calls[0].args, Matrix(dx::Identity()));
   engine->OBJECT_Scale_Rotate_MovEX(V(2, 3, 4), V(10, 20, 30), V(5, 6, 7));
   D3DMATRIX placed;
@@ -84,9 +84,9 @@ TEST_F(XfileRender, HostTransformAppliesWithoutTheBuiltInOne) {
   host.m41 = 9;
   dev->SetTransform(dx::D3DTRANSFORMSTATE_WORLD, host);
   const auto calls = RenderCalls(rt::False);
-  EXPECT_EQ(Names(calls), (std::vector<std::string>{"SetMaterial", "DrawIndexedPrimitive", "SetMaterial",
-                                                    "DrawIndexedPrimitive", "SetMaterial", "DrawIndexedPrimitive",
-                                                    "SetTransform"}));
+  EXPECT_EQ(Names(calls),
+            (std::vector<std::string>{"SetMaterial", "DrawIndexedPrimitive", "SetMaterial", "DrawIndexedPrimitive",
+                                      "SetMaterial", "DrawIndexedPrimitive", "SetTransform"}));
   EXPECT_EQ(calls.back().args, Matrix(dx::Identity()));
 }
 

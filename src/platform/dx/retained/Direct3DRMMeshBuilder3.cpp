@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
-#include <bit>
 #include <limits>
 
 #include "platform/dx/DirectX7.hpp"
@@ -138,8 +138,8 @@ constexpr size_t kFewCorners = 32;
 
 }  // namespace
 
-void Direct3DRMMeshBuilder3::Load(const std::string& filename, const rt::Variant&, int32_t,
-                                  const rt::Ref<rt::Object>&, const rt::Variant&) {
+void Direct3DRMMeshBuilder3::Load(const std::string& filename, const rt::Variant&, int32_t, const rt::Ref<rt::Object>&,
+                                  const rt::Variant&) {
   const xfile::Document doc = xfile::LoadFile(filename, xfile::Kind::Mesh);
   xfile::Kind kind;
   const int32_t first = xfile::FirstObject(doc, kind);
@@ -219,7 +219,8 @@ void Direct3DRMMeshBuilder3::GenerateNormals(float crease, int32_t flags) {
   for (size_t w = 0; w < welds; ++w) start[w + 1] += start[w];
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t c = 0; c < mesh_.corners.size(); ++c) order[fill[weldOf[mesh_.corners[c]]]++] = static_cast<uint32_t>(c);
+    for (size_t c = 0; c < mesh_.corners.size(); ++c)
+      order[fill[weldOf[mesh_.corners[c]]]++] = static_cast<uint32_t>(c);
   }
 
   // At a point of few corners every pair of corners is compared once; at a crowded point the
@@ -273,7 +274,8 @@ void Direct3DRMMeshBuilder3::GenerateNormals(float crease, int32_t flags) {
     for (size_t a = 0; a < distinct.size(); ++a) {
       double x = 0, y = 0, z = 0;
       for (const auto& d : distinct)
-        if (Dot(distinct[a].first, d.first) >= minCos) x += d.first.x * d.second, y += d.first.y * d.second, z += d.first.z * d.second;
+        if (Dot(distinct[a].first, d.first) >= minCos)
+          x += d.first.x * d.second, y += d.first.y * d.second, z += d.first.z * d.second;
       result[a] = Normalised(x, y, z);
     }
     for (size_t i = 0; i < n; ++i) mesh_.cornerNormals[cs[i]] = result[slot[i]];

@@ -36,20 +36,28 @@ Header ReadHeader(std::span<const uint8_t> b) {
   if (b.size() < kHeaderSize || std::memcmp(b.data(), "xof ", 4) != 0) Bad();
   std::string_view fmt(reinterpret_cast<const char*>(b.data()) + 8, 4);
   std::string_view bits(reinterpret_cast<const char*>(b.data()) + 12, 4);
+  struct Known {
+    std::string_view name;
+    Format format;
+    bool compressed;
+  };
+  static constexpr Known kFormats[] = {{"txt ", Format::Text, false},
+                                       {"bin ", Format::Binary, false},
+                                       {"tzip", Format::Text, true},
+                                       {"bzip", Format::Binary, true}};
   Header h{};
-  if (fmt == "txt ") h = {Format::Text, false, 0};
-  else if (fmt == "bin ") h = {Format::Binary, false, 0};
-  else if (fmt == "tzip") h = {Format::Text, true, 0};
-  else if (fmt == "bzip") h = {Format::Binary, true, 0};
-  else Bad();
-  if (bits == "0032") h.floatBits = 32;
-  else if (bits == "0064") h.floatBits = 64;
-  else Bad();
+  bool known = false;
+  for (const Known& k : kFormats)
+    if (fmt == k.name) h = {k.format, k.compressed, 0}, known = true;
+  h.floatBits = bits == "0032" ? 32 : bits == "0064" ? 64 : 0;
+  if (!known || h.floatBits == 0) Bad();
   return h;
 }
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // MSZIP: after the header a 32-bit total size, then blocks of (16-bit inflated size, 16-bit
 // stored size, "CK", raw deflate). Each block may refer back into the 32 KB before it.
@@ -100,11 +108,11 @@ enum class Tok : uint8_t { End, Name, String, Number, NumberList, LBrace, RBrace
 
 struct Token {
   Tok type = Tok::End;
-  std::string_view text;      // Name, String, and a Number's own spelling (text files)
-  double value = 0;           // Number
+  std::string_view text;          // Name, String, and a Number's own spelling (text files)
+  double value = 0;               // Number
   const uint8_t* list = nullptr;  // NumberList: little-endian elements
   uint32_t count = 0;
-  uint8_t elemSize = 0;       // 4 integer, 4 float, 8 double
+  uint8_t elemSize = 0;  // 4 integer, 4 float, 8 double
   bool isFloat = false;
 };
 
@@ -246,7 +254,7 @@ class BinaryLexer {
       const uint16_t id = Take16();
       Token t;
       switch (id) {
-        case 1:  // name
+        case 1:    // name
         case 2: {  // string, then its ';' or ',' token
           const uint32_t n = Take32();
           Need(n);
@@ -266,7 +274,7 @@ class BinaryLexer {
           p_ += 16;
           t.type = Tok::Guid;
           return t;
-        case 6:  // integer list
+        case 6:    // integer list
         case 7: {  // float list
           const uint32_t n = Take32();
           const uint8_t size = id == 6 ? 4 : floatSize_;

@@ -154,9 +154,12 @@ class FrameBuilder {
     f.name = n.name;
     for (int32_t c : n.children) {
       const Node& child = At(doc_, c);
-      if (child.kind == Kind::FrameTransformMatrix) ReadTransform(child, f.transform);
-      else if (child.kind == Kind::Mesh) AddMesh(f, c);
-      else if (child.kind == Kind::Frame) f.frames.push_back(Build(c));
+      if (child.kind == Kind::FrameTransformMatrix)
+        ReadTransform(child, f.transform);
+      else if (child.kind == Kind::Mesh)
+        AddMesh(f, c);
+      else if (child.kind == Kind::Frame)
+        f.frames.push_back(Build(c));
     }
     onPath_[static_cast<size_t>(index)] = false;
     return f;
@@ -197,11 +200,20 @@ XMesh MeshOf(const Document& doc, int32_t node) {
   for (int32_t c : n.children) {
     const Node& child = At(doc, c);
     switch (child.kind) {
-      case Kind::MeshNormals: ReadNormals(child, mesh); break;
-      case Kind::MeshTextureCoords: ReadTextureCoords(child, mesh); break;
-      case Kind::MeshVertexColors: ReadVertexColours(child, mesh); break;
-      case Kind::MeshMaterialList: ReadMaterialList(doc, child, mesh); break;
-      default: break;
+      case Kind::MeshNormals:
+        ReadNormals(child, mesh);
+        break;
+      case Kind::MeshTextureCoords:
+        ReadTextureCoords(child, mesh);
+        break;
+      case Kind::MeshVertexColors:
+        ReadVertexColours(child, mesh);
+        break;
+      case Kind::MeshMaterialList:
+        ReadMaterialList(doc, child, mesh);
+        break;
+      default:
+        break;
     }
   }
   return mesh;

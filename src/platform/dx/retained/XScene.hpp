@@ -24,7 +24,7 @@ struct XMesh {
   std::vector<D3DVECTOR> positions;
   // Face f has the corners faceStart[f] .. faceStart[f + 1] - 1; faceStart has faces + 1 entries.
   std::vector<uint32_t> faceStart{0};
-  std::vector<uint32_t> corners;        // position index of each corner
+  std::vector<uint32_t> corners;         // position index of each corner
   std::vector<D3DVECTOR> cornerNormals;  // one per corner, or empty when the file has none
   std::vector<float> uvs;                // u, v per position, or empty
   std::vector<uint32_t> colours;         // ARGB per position, or empty

@@ -144,7 +144,8 @@ class TempFolder {
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const auto p = path_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p.string();
   }
   std::string Write(const std::string& name, const std::string& text) const { return Write(name, Bytes(text)); }
@@ -185,7 +186,8 @@ inline std::vector<uint8_t> Gunzip(const std::string& path) {
 inline std::string EarthInto(const TempFolder& folder) {
   const std::string media = IrrlichtMedia();
   if (media.empty()) return {};
-  std::vector<uint8_t> x = std::filesystem::exists(media + "/earth.x") ? Gunzip(media + "/earth.x") : Gunzip(media + "/earth.x.gz");
+  std::vector<uint8_t> x =
+      std::filesystem::exists(media + "/earth.x") ? Gunzip(media + "/earth.x") : Gunzip(media + "/earth.x.gz");
   if (x.empty()) return {};
   std::error_code ec;
   std::filesystem::copy_file(media + "/earth.jpg", folder.Path("earth.jpg"), ec);

@@ -86,18 +86,21 @@ TEST_F(MeshBuilder, LoadsDirectlyOnlyWhenTheFirstObjectIsAMesh) {
   EXPECT_EQ(HResultOf([&] { b->Load(folder.Path("none.x")); }), dx::D3DRMERR_FILENOTFOUND);
   EXPECT_EQ(HResultOf([&] { b->Load(folder.Write("bad.x", "not a model")); }), dx::D3DRMERR_BADFILE);
   auto f = rm->CreateFrame(nullptr);
-  EXPECT_EQ(HResultOf([&] { f->Load(folder.Write("mat.x", "xof 0303txt 0032 Material m { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }")); }),
+  EXPECT_EQ(HResultOf([&] {
+              f->Load(folder.Write("mat.x", "xof 0303txt 0032 Material m { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }"));
+            }),
             dx::D3DRMERR_NOTFOUND);
 }
 
 TEST_F(MeshBuilder, FramesPlaceTheirMeshesChildTransformFirst) {
   // A triangle at x = 1 in a child frame moved by 5 in x, under a root frame that scales by 2:
   // the child's move applies first, then the parent's scale, so it lands at x = 12.
-  const std::string text = "xof 0303txt 0032\n"
-                           "Frame root { FrameTransformMatrix { 2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1;; }\n"
-                           "  Frame child { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; }\n"
-                           "    Mesh { 3; 1;0;0;, 1;1;0;, 1;0;1;; 1; 3; 0,1,2;; } } }\n"
-                           "Frame second { Mesh { 3; 100;0;0;, 100;1;0;, 100;0;1;; 1; 3; 0,1,2;; } }\n";
+  const std::string text =
+      "xof 0303txt 0032\n"
+      "Frame root { FrameTransformMatrix { 2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1;; }\n"
+      "  Frame child { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; }\n"
+      "    Mesh { 3; 1;0;0;, 1;1;0;, 1;0;1;; 1; 3; 0,1,2;; } } }\n"
+      "Frame second { Mesh { 3; 100;0;0;, 100;1;0;, 100;0;1;; 1; 3; 0,1,2;; } }\n";
   auto b = ThroughFrame(folder.Write("frames.x", text));
   dx::D3DRMBOX box;
   b->GetBox(box);
@@ -139,8 +142,9 @@ TEST_F(MeshBuilder, CreaseAngleSplitsTheCubeAndLargerAnglesSmoothIt) {
 TEST_F(MeshBuilder, SplitPositionsOfEqualValueSmoothTogether) {
   // Two triangles of one plane that share an edge by value only, and a third folded by 30
   // degrees: within the crease the fold is averaged in, beyond it the fold stays apart.
-  const std::string text = "Mesh { 9; 0;0;0;, 0;1;0;, 1;0;0;,  0;1;0;, 1;1;0;, 1;0;0;,  1;0;0;, 1;1;0;, 1.866;0;0.5;;"
-                           " 3; 3;0,1,2;, 3;3,4,5;, 3;6,7,8;; }";
+  const std::string text =
+      "Mesh { 9; 0;0;0;, 0;1;0;, 1;0;0;,  0;1;0;, 1;1;0;, 1;0;0;,  1;0;0;, 1;1;0;, 1.866;0;0.5;;"
+      " 3; 3;0,1,2;, 3;3,4,5;, 3;6,7,8;; }";
   auto b = Direct(text);
   b->GenerateNormals(0.785f, dx::D3DRMGENERATENORMALS_USECREASEANGLE);
   auto v = Vertices(*b->CreateMesh(), 0);
@@ -252,8 +256,10 @@ TEST_F(MeshBuilder, InstalledFilesLoadOrFailCleanly) {
         b->GenerateNormals(0.785f, 2);
         b->CreateMesh();
       });
-      if (r == 0) ++loaded;
-      else EXPECT_TRUE(r == dx::D3DRMERR_BADFILE || r == dx::D3DRMERR_NOTFOUND) << std::hex << r;
+      if (r == 0)
+        ++loaded;
+      else
+        EXPECT_TRUE(r == dx::D3DRMERR_BADFILE || r == dx::D3DRMERR_NOTFOUND) << std::hex << r;
       if (e.path().filename() == "empty.x") EXPECT_EQ(r, dx::D3DRMERR_BADFILE);
     }
   EXPECT_GE(loaded, 9);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/dx/retained/RMErrors.hpp"
+#include "platform/dx/retained/XFileEncode.hpp"
 #include "platform/dx/retained/XFileReader.hpp"
 #include "platform/dx/retained/XScene.hpp"
-#include "platform/dx/retained/XFileEncode.hpp"
 #include "platform/runtime/BinaryFile.hpp"
 #include "platform/runtime/Error.hpp"
 
@@ -60,8 +60,10 @@ int32_t BadFile(const std::vector<uint8_t>& bytes) {
   try {
     const Document doc = dx::xfile::Parse(bytes);
     for (int32_t n : doc.top)
-      if (n >= 0 && doc.nodes[size_t(n)].kind == Kind::Mesh) dx::xfile::MeshOf(doc, n);
-      else if (n >= 0 && doc.nodes[size_t(n)].kind == Kind::Frame) dx::xfile::FrameOf(doc, n);
+      if (n >= 0 && doc.nodes[size_t(n)].kind == Kind::Mesh)
+        dx::xfile::MeshOf(doc, n);
+      else if (n >= 0 && doc.nodes[size_t(n)].kind == Kind::Frame)
+        dx::xfile::FrameOf(doc, n);
   } catch (const rt::Error& e) {
     return e.HResult();
   }
@@ -109,9 +111,10 @@ TEST(XFileReader, OneFixtureReadsAlikeInEveryEncoding) {
 TEST(XFileReader, TextSpellingsOfOneMesh) {
   // Commas only, no separators at the end, names that begin with digits, GUIDs and a reference
   // to a frame below.
-  const std::string text = "xof 0302txt 0064\n"
-                           "Frame 1st_frame { Mesh 2nd <01234567-89ab-cdef-0123-456789abcdef> {"
-                           "3, 0.5,0,0, 0,1e0,0, +0,0,-2.5E-1, 1, 3, 0,1,2 } }\n";
+  const std::string text =
+      "xof 0302txt 0064\n"
+      "Frame 1st_frame { Mesh 2nd <01234567-89ab-cdef-0123-456789abcdef> {"
+      "3, 0.5,0,0, 0,1e0,0, +0,0,-2.5E-1, 1, 3, 0,1,2 } }\n";
   const Document doc = dx::xfile::Parse(xtest::Bytes(text));
   ASSERT_EQ(doc.top.size(), 1u);
   const auto frame = dx::xfile::FrameOf(doc, doc.top[0]);
@@ -127,11 +130,12 @@ TEST(XFileReader, TextSpellingsOfOneMesh) {
 }
 
 TEST(XFileReader, FramesTakeTransformsChildrenAndReferencedMeshes) {
-  const std::string text = "xof 0303txt 0032\n"
-                           "Mesh shared { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }\n"
-                           "Frame root { FrameTransformMatrix { 2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1;; }\n"
-                           "  Frame child { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; } { shared } }\n"
-                           "  { shared } }\n";
+  const std::string text =
+      "xof 0303txt 0032\n"
+      "Mesh shared { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }\n"
+      "Frame root { FrameTransformMatrix { 2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1;; }\n"
+      "  Frame child { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; } { shared } }\n"
+      "  { shared } }\n";
   const Document doc = dx::xfile::Parse(xtest::Bytes(text));
   ASSERT_EQ(doc.topKinds, (std::vector<Kind>{Kind::Mesh, Kind::Frame}));
   const auto root = dx::xfile::FrameOf(doc, doc.top[1]);
@@ -166,28 +170,37 @@ TEST(XFileReader, DamagedFilesAreBadFiles) {
       {"fractional count", "xof 0303txt 0032 Mesh m { 2.5; 0;0;0;, 1;0;0;, 0;1;0;; 0; }"},
       {"float beyond range", "xof 0303txt 0032 Mesh m { 3; 1e39;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }"},
       {"texture coordinates short", "xof 0303txt 0032 Mesh m { " + ok + " MeshTextureCoords { 2; 0;0;, 1;1;; } }"},
-      {"normal faces differ", "xof 0303txt 0032 Mesh m { " + ok + " MeshNormals { 1; 0;0;1;; 2; 3; 0,0,0;, 3; 0,0,0;; } }"},
-      {"normal index past the normals", "xof 0303txt 0032 Mesh m { " + ok + " MeshNormals { 1; 0;0;1;; 1; 3; 0,0,1;; } }"},
-      {"vertex colour past the vertices", "xof 0303txt 0032 Mesh m { " + ok + " MeshVertexColors { 1; 3; 1;1;1;1;; } }"},
+      {"normal faces differ",
+       "xof 0303txt 0032 Mesh m { " + ok + " MeshNormals { 1; 0;0;1;; 2; 3; 0,0,0;, 3; 0,0,0;; } }"},
+      {"normal index past the normals",
+       "xof 0303txt 0032 Mesh m { " + ok + " MeshNormals { 1; 0;0;1;; 1; 3; 0,0,1;; } }"},
+      {"vertex colour past the vertices",
+       "xof 0303txt 0032 Mesh m { " + ok + " MeshVertexColors { 1; 3; 1;1;1;1;; } }"},
       {"material index past the list",
-       "xof 0303txt 0032 Mesh m { " + ok + " MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }"},
+       "xof 0303txt 0032 Mesh m { " + ok +
+           " MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }"},
       {"fewer materials than declared",
-       "xof 0303txt 0032 Mesh m { " + ok + " MeshMaterialList { 2; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }"},
-      {"material short", "xof 0303txt 0032 Mesh m { " + ok + " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; } } }"},
+       "xof 0303txt 0032 Mesh m { " + ok +
+           " MeshMaterialList { 2; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }"},
+      {"material short",
+       "xof 0303txt 0032 Mesh m { " + ok + " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; } } }"},
       {"reference to nothing", "xof 0303txt 0032 Frame f { { nowhere } }"},
       {"frames referring to each other", "xof 0303txt 0032 Frame a { { b } } Frame b { { a } }"},
       {"transform short", "xof 0303txt 0032 Frame f { FrameTransformMatrix { 1,0,0,0; } }"},
-      {"nesting beyond any model", "xof 0303txt 0032 " + [] {
-         std::string s;
-         for (int i = 0; i < 100; ++i) s += "Frame { ";
-         for (int i = 0; i < 100; ++i) s += "} ";
-         return s;
-       }()},
+      {"nesting beyond any model", "xof 0303txt 0032 " +
+                                       [] {
+                                         std::string s;
+                                         for (int i = 0; i < 100; ++i) s += "Frame { ";
+                                         for (int i = 0; i < 100; ++i) s += "} ";
+                                         return s;
+                                       }()},
       {"binary name past the end", std::string("xof 0303bin 0032") + std::string("\x01\x00\xff\xff\x00\x00", 6)},
-      {"binary list past the end", std::string("xof 0303bin 0032") + std::string("\x06\x00\x10\x00\x00\x00\x01\x00", 8)},
+      {"binary list past the end",
+       std::string("xof 0303bin 0032") + std::string("\x06\x00\x10\x00\x00\x00\x01\x00", 8)},
       {"binary unknown token", std::string("xof 0303bin 0032") + std::string("\x63\x00", 2)},
       {"compressed without blocks", std::string("xof 0303tzip0032") + std::string("\x20\x00\x00\x00", 4)},
-      {"compressed block without CK", std::string("xof 0303tzip0032") + std::string("\x20\x00\x00\x00\x10\x00\x04\x00XYab", 12)},
+      {"compressed block without CK",
+       std::string("xof 0303tzip0032") + std::string("\x20\x00\x00\x00\x10\x00\x04\x00XYab", 12)},
   };
   for (const auto& c : cases) EXPECT_EQ(BadFile(xtest::Bytes(c.bytes)), dx::D3DRMERR_BADFILE) << c.what;
 }
