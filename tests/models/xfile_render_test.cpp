@@ -286,9 +286,13 @@ TEST_F(XfilePicture, ExporterCubeShowsItsThreeTargaTextures) {
   ASSERT_EQ(model->GroupCount(), 3);
   const char* names[] = {"bottom.tga", "top.tga", "updown.tga"};
   for (int g = 0; g < 3; ++g) model->Load_TEXURE(engine, g, dir + "/X/" + names[g]);
+  Scene(V(1.2f, 1.4f, -1.6f));
+  // The scale starts at zero: the built-in draw collapses the model to a point.
+  const dx::Picture collapsed = Draw();
+  for (int y = 0; y < kH; y += 4)
+    for (int x = 0; x < kW; x += 4) ASSERT_TRUE(Near(collapsed.At(x, y), 0xFF000040, 2)) << x << "," << y;
   model->Set_Scale(1, 1, 1);
   model->Set_Position(0, -0.5f, 0);
-  Scene(V(1.2f, 1.4f, -1.6f));
   const dx::Picture p = Draw();
   // The cube covers the middle of the frame; the corners keep the clear colour.
   EXPECT_FALSE(Near(p.At(kW / 2, kH / 2), 0xFF000040, 10));
