@@ -155,6 +155,12 @@ class cKorva_Xfile : public rt::Object {
   dx::D3DRMBOX ExtentsBox_;
   std::string FileFolder_;
   rt::Boolean Loaded_ = rt::False;
+  // The texture-name scan of the load in progress.
+  struct TextureScan {
+    bool done = false;
+    bool xfile = false;
+    std::vector<std::string> names;
+  } scan_;
 };
 
 }  // namespace korva

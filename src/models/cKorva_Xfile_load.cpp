@@ -43,6 +43,7 @@ cKorva_Xfile::~cKorva_Xfile() = default;
 
 void cKorva_Xfile::Load(const rt::Ref<korva_DX7>& KVX, const std::string& filename, rt::Boolean Try_LoadingTEXTURE) {
   LoadSteps step;
+  scan_ = {};
   FileFolder_ = Get_FileFolder(filename);
   try {
     step.Abort();
@@ -192,30 +193,36 @@ void cKorva_Xfile::Add_GroupVertex(int32_t group, const D3DVERTEX& v) { AppendTo
 
 // The scan reads the first 32000 bytes as text: each "texturefilename" (any case) gives the
 // name cleaned from the 23 characters that start 23 after it. Names go to the groups in order.
+// The scan runs for every group; its names are those of the load's first scan, so a model of
+// many groups reads its file once.
 bool cKorva_Xfile::Find_TextureNames(const std::string& filename) {
-  constexpr size_t kLength = 32000, kWindow = 23;
-  std::string text(kLength, '\0');
-  {
-    rt::BinaryFile file(filename);
-    file.ReadBytes(text.data(), kLength);
+  if (!scan_.done) {
+    constexpr size_t kLength = 32000, kWindow = 23;
+    std::string text(kLength, '\0');
+    {
+      rt::BinaryFile file(filename);
+      file.ReadBytes(text.data(), kLength);
+    }
+    scan_.names.clear();
+    scan_.xfile = text.find("bin") != std::string::npos || text.find("xof") != std::string::npos;
+    if (scan_.xfile) {
+      std::string upper = text;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      static constexpr std::string_view kKey = "TEXTUREFILENAME";
+      size_t s = 0;  // 0-based search start
+      while (s + 1 < kLength - 1) {
+        const size_t q = upper.find(kKey, s);
+        if (q == std::string::npos) break;
+        scan_.names.push_back(Clean_FileName(text.substr(std::min(q + kWindow, kLength), kWindow)));
+        s = q + 1;
+      }
+    }
+    scan_.done = true;
   }
-  if (text.find("bin") == std::string::npos && text.find("xof") == std::string::npos) return false;
-  std::string upper = text;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-
-  std::vector<std::string> names;
-  static constexpr std::string_view kKey = "TEXTUREFILENAME";
-  size_t s = 0;  // 0-based search start
-  while (s + 1 < kLength - 1) {
-    const size_t q = upper.find(kKey, s);
-    if (q == std::string::npos) break;
-    const size_t from = std::min(q + kWindow, kLength);
-    names.push_back(Clean_FileName(text.substr(from, kWindow)));
-    s = q + 1;
-  }
+  if (!scan_.xfile) return false;
   // More names than groups: the extra names find no group.
-  const size_t handed = std::min(names.size(), static_cast<size_t>(std::max(GroupCount_, 0)));
-  for (size_t j = 0; j < handed; ++j) Groups_(static_cast<int32_t>(j)).TextureFile = FileFolder_ + names[j];
+  const size_t handed = std::min(scan_.names.size(), static_cast<size_t>(std::max(GroupCount_, 0)));
+  for (size_t j = 0; j < handed; ++j) Groups_(static_cast<int32_t>(j)).TextureFile = FileFolder_ + scan_.names[j];
   return true;
 }
 
