@@ -326,7 +326,7 @@ rt::Ref<Direct3DRMMesh> Direct3DRMMeshBuilder3::CreateMesh() const {
     size_t corners = 0;
     for (uint32_t i = start[g]; i < start[g + 1]; ++i) corners += m.faceStart[order[i] + 1] - m.faceStart[order[i]];
     group.data.reserve(corners + static_cast<size_t>(group.faceCount));
-    group.vertices.reserve(corners);
+    group.vertices.reserve(std::min(corners, m.positions.size()));
     next.clear();
     touched.clear();
     for (uint32_t i = start[g]; i < start[g + 1]; ++i) {
