@@ -14,6 +14,8 @@
 
 namespace korva::dx {
 
+class Direct3DRM3;
+
 // The DirectX 7 automation root object: maths and colour services, vertex builders, the
 // millisecond tick and (from the display, input and sound layers) the object factories.
 // Vector and matrix results are computed in double and rounded once to float; outputs are
@@ -77,6 +79,8 @@ class DirectX7 : public rt::Object {
   rt::Ref<DirectSound> DirectSoundCreate(const std::string& guid) const;
   rt::Ref<DirectMusicLoader> DirectMusicLoaderCreate() const;
   rt::Ref<DirectMusicPerformance> DirectMusicPerformanceCreate() const;
+  // The retained-mode root (.x reading; retained/Direct3DRM3.cpp).
+  rt::Ref<Direct3DRM3> Direct3DRMCreate() const;
 
   // --- windows ---
   // Outer rectangle in screen coordinates; an unknown handle (or 0) gives zeros, no error.
