@@ -46,3 +46,4 @@
 
 #include "engine/DeviceDIALOGUE.hpp"
 #include "engine/korva_DX7.hpp"
+#include "models/cKorva_MDLfile.hpp"
