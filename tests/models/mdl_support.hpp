@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +101,232 @@ class Bytes {
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   }
 };
+
+// ---------------------------------------------------------------------------------------------
+// Synthetic MDL files
+// ---------------------------------------------------------------------------------------------
+
+// One run of an animation stream: `total` frames, the first `values.size()` of them keyed.
+struct Run {
+  int total;
+  std::vector<int16_t> values;
+};
+using Stream = std::vector<Run>;  // empty: the component is not animated
+
+// The animation block of one sequence: six streams per bone (position x, y, z, angles x, y, z).
+inline std::vector<uint8_t> AnimBlock(const std::vector<std::array<Stream, 6>>& bones) {
+  Bytes b;
+  b.Grow(12 * static_cast<int64_t>(bones.size()));
+  for (size_t i = 0; i < bones.size(); ++i)
+    for (int j = 0; j < 6; ++j) {
+      const Stream& s = bones[i][j];
+      if (s.empty()) continue;
+      const int64_t record = 12 * static_cast<int64_t>(i);
+      b.I16(record + 2 * j, b.Size() - static_cast<int32_t>(record));
+      for (const Run& r : s) {
+        const int64_t at = b.Size();
+        b.U8(at, static_cast<uint8_t>(r.values.size()));
+        b.U8(at + 1, static_cast<uint8_t>(r.total));
+        for (size_t v = 0; v < r.values.size(); ++v) b.I16(at + 2 + 2 * static_cast<int64_t>(v), r.values[v]);
+      }
+    }
+  return b.data;
+}
+
+struct MdlSpec {
+  struct Bone {
+    std::string name = "bone";
+    int32_t parent = -1;
+    std::array<int32_t, 6> controller{-1, -1, -1, -1, -1, -1};
+    std::array<float, 6> value{};
+    std::array<float, 6> scale{1, 1, 1, 1, 1, 1};
+  };
+  struct Controller {
+    int32_t bone = 0, type = 1;
+    float start = 0, end = 1;
+    int32_t rest = 0, index = 0;
+  };
+  struct Corner {
+    int16_t vertex, s, t;
+  };
+  struct Command {
+    bool fan;
+    std::vector<Corner> corners;
+  };
+  struct Mesh {
+    int32_t skinref = 0;
+    int32_t numtris = -1;  // -1: counted from the commands
+    std::vector<Command> commands;
+  };
+  struct Model {
+    std::string name = "model";
+    std::vector<D3DVECTOR> verts;
+    std::vector<uint8_t> bones;  // one per vertex (0 when short)
+    std::vector<Mesh> meshes;
+  };
+  struct BodyPart {
+    std::string name = "body";
+    std::vector<Model> models;
+  };
+  struct Texture {
+    std::string name = "skin.bmp";
+    int32_t width = 4, height = 4;
+    std::vector<uint8_t> pixels;   // width x height (zeros when short)
+    std::vector<uint8_t> palette;  // 768 bytes (zeros when short)
+  };
+  struct SeqGroup {
+    std::string label = "default", name;
+    int32_t data = 0;
+  };
+  struct Sequence {
+    std::string label = "idle";
+    float fps = 10;
+    int32_t numframes = 1;
+    int32_t seqgroup = 0;
+    std::vector<uint8_t> anim;  // placed in the file (group 0) unless animindex is given
+    int32_t animindex = -1;
+    D3DVECTOR bbmin, bbmax;
+  };
+
+  std::string id = "IDST";
+  std::vector<Bone> bones{Bone{}};
+  std::vector<Controller> controllers;
+  std::vector<BodyPart> parts;
+  std::vector<Texture> textures;
+  std::vector<SeqGroup> groups{SeqGroup{}};
+  std::vector<Sequence> sequences{Sequence{}};
+  int32_t hitboxes = 0;
+
+  Bytes Build() const {
+    Bytes b;
+    b.Chars(0, id);
+    b.I32(4, 10);
+    b.Chars(8, "synthetic");
+    b.Grow(MDL_Header::kSize);
+    auto table = [&](int32_t countAt, int64_t count, int64_t size) {
+      const int32_t at = b.Size();
+      b.I32(countAt, count);
+      b.I32(countAt + 4, at);
+      b.Grow(at + count * size);
+      return at;
+    };
+    int32_t at = table(140, static_cast<int64_t>(bones.size()), 112);
+    for (const Bone& bone : bones) {
+      b.Chars(at, bone.name);
+      b.I32(at + 32, bone.parent);
+      for (int i = 0; i < 6; ++i) {
+        b.I32(at + 40 + 4 * i, bone.controller[i]);
+        b.F32(at + 64 + 4 * i, bone.value[i]);
+        b.F32(at + 88 + 4 * i, bone.scale[i]);
+      }
+      at += 112;
+    }
+    at = table(148, static_cast<int64_t>(controllers.size()), 24);
+    for (const Controller& c : controllers) {
+      b.I32(at, c.bone), b.I32(at + 4, c.type), b.F32(at + 8, c.start), b.F32(at + 12, c.end);
+      b.I32(at + 16, c.rest), b.I32(at + 20, c.index);
+      at += 24;
+    }
+    table(156, hitboxes, 32);
+    const int32_t seqAt = table(164, static_cast<int64_t>(sequences.size()), 176);
+    const int32_t groupAt = table(172, static_cast<int64_t>(groups.size()), 104);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const int64_t r = groupAt + 104 * static_cast<int64_t>(g);
+      b.Chars(r, groups[g].label), b.Chars(r + 32, groups[g].name), b.I32(r + 100, groups[g].data);
+    }
+    const int32_t texAt = table(180, static_cast<int64_t>(textures.size()), 80);
+    for (size_t t = 0; t < textures.size(); ++t) {
+      const Texture& tex = textures[t];
+      const int64_t r = texAt + 80 * static_cast<int64_t>(t);
+      const int32_t data = b.Size();
+      b.Chars(r, tex.name), b.I32(r + 68, tex.width), b.I32(r + 72, tex.height), b.I32(r + 76, data);
+      const int64_t texels = int64_t{tex.width} * tex.height;
+      b.Grow(data + texels + 768);
+      for (size_t i = 0; i < tex.pixels.size() && static_cast<int64_t>(i) < texels; ++i)
+        b.U8(data + static_cast<int64_t>(i), tex.pixels[i]);
+      for (size_t i = 0; i < tex.palette.size() && i < 768; ++i)
+        b.U8(data + texels + static_cast<int64_t>(i), tex.palette[i]);
+    }
+    const int32_t partAt = table(204, static_cast<int64_t>(parts.size()), 76);
+    for (size_t p = 0; p < parts.size(); ++p) {
+      const BodyPart& part = parts[p];
+      const int64_t r = partAt + 76 * static_cast<int64_t>(p);
+      const int32_t models = b.Size();
+      b.Chars(r, part.name), b.I32(r + 64, static_cast<int32_t>(part.models.size())), b.I32(r + 72, models);
+      b.Grow(models + 112 * static_cast<int64_t>(part.models.size()));
+      for (size_t m = 0; m < part.models.size(); ++m) {
+        const Model& model = part.models[m];
+        const int64_t mr = models + 112 * static_cast<int64_t>(m);
+        b.Chars(mr, model.name);
+        const int32_t n = static_cast<int32_t>(model.verts.size());
+        b.I32(mr + 80, n);
+        const int32_t verts = b.Size();
+        for (int32_t v = 0; v < n; ++v) b.Vec(verts + 12 * v, model.verts[v].x, model.verts[v].y, model.verts[v].z);
+        b.I32(mr + 88, verts);
+        const int32_t info = b.Size();
+        b.Grow(info + n);
+        for (int32_t v = 0; v < n && v < static_cast<int32_t>(model.bones.size()); ++v) b.U8(info + v, model.bones[v]);
+        b.I32(mr + 84, info);
+        const int32_t meshes = b.Size();
+        b.I32(mr + 72, static_cast<int32_t>(model.meshes.size()));
+        b.I32(mr + 76, meshes);
+        b.Grow(meshes + 20 * static_cast<int64_t>(model.meshes.size()));
+        for (size_t k = 0; k < model.meshes.size(); ++k) {
+          const Mesh& mesh = model.meshes[k];
+          const int64_t kr = meshes + 20 * static_cast<int64_t>(k);
+          int32_t tris = 0;
+          const int32_t cmds = b.Size();
+          int64_t c = cmds;
+          for (const Command& cmd : mesh.commands) {
+            const int32_t n = static_cast<int32_t>(cmd.corners.size());
+            tris += std::max(n - 2, 0);
+            b.I16(c, cmd.fan ? -n : n);
+            c += 2;
+            for (const Corner& k2 : cmd.corners) {
+              b.I16(c, k2.vertex), b.I16(c + 4, k2.s), b.I16(c + 6, k2.t);
+              c += 8;
+            }
+          }
+          b.I16(c, 0);
+          b.I32(kr, mesh.numtris >= 0 ? mesh.numtris : tris);
+          b.I32(kr + 4, cmds);
+          b.I32(kr + 8, mesh.skinref);
+        }
+      }
+    }
+    for (size_t q = 0; q < sequences.size(); ++q) {
+      const Sequence& s = sequences[q];
+      const int64_t r = seqAt + 176 * static_cast<int64_t>(q);
+      b.Chars(r, s.label);
+      b.F32(r + 32, s.fps);
+      b.I32(r + 56, s.numframes);
+      b.Vec(r + 96, s.bbmin.x, s.bbmin.y, s.bbmin.z);
+      b.Vec(r + 108, s.bbmax.x, s.bbmax.y, s.bbmax.z);
+      int32_t index = s.animindex;
+      if (index < 0) {
+        index = b.Size();
+        for (size_t i = 0; i < s.anim.size(); ++i) b.U8(index + static_cast<int64_t>(i), s.anim[i]);
+      }
+      b.I32(r + 124, index);
+      b.I32(r + 156, s.seqgroup);
+    }
+    return b;
+  }
+  void Write(const std::string& path) const { Build().Write(path); }
+};
+
+// A square of two triangles (one strip of four corners) on bone 0, textured by texture 0.
+inline MdlSpec::BodyPart SquarePart(float size = 10) {
+  MdlSpec::Model m;
+  m.verts = {{0, 0, 0}, {size, 0, 0}, {0, size, 0}, {size, size, 0}};
+  m.bones = {0, 0, 0, 0};
+  MdlSpec::Mesh mesh;
+  mesh.commands = {{false, {{0, 0, 0}, {1, 4, 0}, {2, 0, 4}, {3, 4, 4}}}};
+  m.meshes = {mesh};
+  MdlSpec::BodyPart part;
+  part.models = {m};
+  return part;
+}
 
 // A fresh virtual machine and a model object for every test; pictures and drawing tests open a
 // windowed engine with open().
