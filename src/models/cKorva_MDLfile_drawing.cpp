@@ -128,13 +128,15 @@ void cKorva_MDLfile::Render_MDL(int16_t slot, MDL_ModelData& model) {
       const TexCoordUV* uv = tris.TexCoords.IsDimensioned() && tris.TexCoords.Count() >= entries
                                  ? tris.TexCoords.data()
                                  : nullptr;
+      const int32_t known = static_cast<int32_t>(scratchPositions_.size());
       for (int32_t e = 0; e < entries; ++e) {
         const int32_t vi = idx[e];
-        // An entry naming no vertex of the model skips its lit vertex.
-        if (vi < 0 || vi >= static_cast<int32_t>(scratchPositions_.size())) continue;
-        const D3DVECTOR& p = scratchPositions_[static_cast<size_t>(vi)];
         D3DLVERTEX& v = lit[e];
-        v.x = p.x, v.y = p.y, v.z = p.z;
+        // An entry naming no vertex of the model skips the position of its lit vertex.
+        if (vi >= 0 && vi < known) {
+          const D3DVECTOR& p = scratchPositions_[static_cast<size_t>(vi)];
+          v.x = p.x, v.y = p.y, v.z = p.z;
+        }
         v.color = white;
         v.specular = 0;
         if (uv) v.tu = uv[e].u, v.tv = uv[e].v;
