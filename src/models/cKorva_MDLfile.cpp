@@ -16,7 +16,7 @@ bool NameMatches(const std::string& candidate, const std::string& wanted) {
 }
 }  // namespace
 
-cKorva_MDLfile::cKorva_MDLfile() : Actors_(kActorSlots + 1), ActorMeshes_(kActorSlots + 1) {
+cKorva_MDLfile::cKorva_MDLfile() {
   int16_t slot = 1;
   for (int32_t s = 1; s <= kActorSlots; ++s)
     if (Actor(s).InUse == 0) {
@@ -34,12 +34,12 @@ cKorva_MDLfile::cKorva_MDLfile() : Actors_(kActorSlots + 1), ActorMeshes_(kActor
 
 cKorva_MDLfile::~cKorva_MDLfile() {
   ActorMesh_ = nullptr;
-  if (Actors_[ActorSlot_]) Actors_[ActorSlot_]->InUse = 0;
+  if (auto it = Actors_.find(ActorSlot_); it != Actors_.end()) it->second->InUse = 0;
 }
 
 MeshRecord& cKorva_MDLfile::Actor(int32_t slot) {
   if (slot < 0 || slot > kActorSlots) rt::Raise(rt::errSubscript);
-  auto& r = Actors_[static_cast<size_t>(slot)];
+  auto& r = Actors_[slot];
   if (!r) r = std::make_unique<MeshRecord>();
   return *r;
 }

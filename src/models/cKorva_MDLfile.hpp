@@ -4,6 +4,7 @@
 // format. Bytes from files never steer a read or a write outside the tables they were read into:
 // every count, offset and index is checked before use, and a failing check skips the step.
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -229,8 +230,8 @@ class cKorva_MDLfile : public rt::Object {
   int16_t ActorSlot_ = 0;
   rt::Ref<Mesh> ActorMesh_;
   // The actor table of 4097 slots, each record made when first reached (only ActorSlot is used).
-  std::vector<std::unique_ptr<MeshRecord>> Actors_;
-  std::vector<rt::Ref<Mesh>> ActorMeshes_;
+  std::map<int32_t, std::unique_ptr<MeshRecord>> Actors_;
+  std::map<int32_t, rt::Ref<Mesh>> ActorMeshes_;
 
   // Scratch of one draw, kept to spare allocations from frame to frame.
   std::vector<D3DVECTOR> scratchPositions_;

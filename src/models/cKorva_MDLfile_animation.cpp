@@ -191,7 +191,7 @@ FileView cKorva_MDLfile::CurrentGroupImage() const {
 
 int32_t cKorva_MDLfile::DecodeFrame(int32_t frame, bool& lastFrame) const {
   int32_t last = 0;
-  rt::Try([&] { last = std::max(Model_.Sequences(Model_.CurrentSequence).numframes - 1, 0); });
+  rt::Try([&] { last = std::max(Model_.Sequences(Model_.CurrentSequence).numframes, 1) - 1; });
   const int32_t f = std::clamp(frame, 0, last);
   lastFrame = f == last;
   return f;

@@ -142,21 +142,21 @@ void cKorva_MDLfile::Render_MDL(int16_t slot, MDL_ModelData& model) {
         if (uv) v.tu = uv[e].u, v.tv = uv[e].v;
         if (measuring) Widen(lo, hi, v);
       }
-      const int32_t count = data->Meshes.data()[k].numtris;
+      // Three vertices per triangle of the mesh, never more than the list holds.
+      const int64_t n = int64_t{3} * data->Meshes.data()[k].numtris;
+      const int32_t count = n < 0 || n > entries ? -1 : static_cast<int32_t>(n);
+      auto draw = [&] {
+        if (count < 0) rt::Raise(rt::errSubscript);
+        dev->DrawPrimitive(dx::D3DPT_TRIANGLELIST, dx::D3DFVF_LVERTEX, scratchLit_, count, 0);
+      };
       rt::Try([&] { dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, 0); });
       rt::Try([&] { dev->SetTexture(0, TextureSurface(model.TextureSlot(tris.Texture))); });
-      rt::Try([&] {
-        const int64_t n = int64_t{3} * count;
-        if (n < 0 || n > entries) rt::Raise(rt::errSubscript);
-        dev->DrawPrimitive(dx::D3DPT_TRIANGLELIST, dx::D3DFVF_LVERTEX, scratchLit_, static_cast<int32_t>(n), 0);
-      });
+      rt::Try(draw);
       rt::Try([&] { dev->SetTexture(0, nullptr); });
       if (shadowing) {
         rt::Try([&] { dev->SetRenderState(dx::D3DRENDERSTATE_LIGHTING, rt::True); });
         rt::Try([&] { dev->SetTransform(dx::D3DTRANSFORMSTATE_WORLD, shadow); });
-        rt::Try([&] {
-          dev->DrawPrimitive(dx::D3DPT_TRIANGLELIST, dx::D3DFVF_LVERTEX, scratchLit_, 3 * count, 0);
-        });
+        rt::Try(draw);
         rt::Try([&] { dev->SetTransform(dx::D3DTRANSFORMSTATE_WORLD, modelWorld); });
       }
     }

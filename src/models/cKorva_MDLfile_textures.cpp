@@ -60,17 +60,20 @@ void cKorva_MDLfile::PaintTexture(dx::DirectDrawSurface7& target, const FileView
   const uint8_t* pixels = file.Bytes(tex.index, texels);
   const uint8_t* palette = file.Bytes(tex.index + texels, 768);
 
+  // The palette in the surface's format; GDI leaves the alpha bits 0.
+  uint32_t colours[256];
+  for (int c = 0; c < 256; ++c)
+    colours[c] = win::FromARGB(target.Format(), (uint32_t{palette[3 * c]} << 16) |
+                                                    (uint32_t{palette[3 * c + 1]} << 8) | palette[3 * c + 2]);
   dx::DDSURFACEDESC2 desc;
   target.Lock(dx::RECT{}, desc, dx::DDLOCK_WAIT);
-  const win::PixelFormat format = target.Format();
-  // Texels outside the temporary surface are lost; GDI leaves the alpha bits 0.
-  const int32_t w = std::min(tex.width, desc.lWidth), h = std::min(tex.height, desc.lHeight);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* c = palette + 3 * pixels[int64_t{tex.width} * y + x];
-      const uint32_t rgb = (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
-      target.SetLockedPixel(x, y, static_cast<int32_t>(win::FromARGB(format, rgb)));
-    }
+  const win::PixelView view = target.View();
+  // Texels outside the temporary surface are lost.
+  const int32_t w = std::min(tex.width, view.width), h = std::min(tex.height, view.height);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = pixels + int64_t{tex.width} * y;
+    for (int32_t x = 0; x < w; ++x) view.SetRaw(x, y, colours[row[x]]);
+  }
   target.Unlock(dx::RECT{});
 }
 
