@@ -123,8 +123,10 @@ class cKorva_MDLfile : public rt::Object {
   void MD2Frame(float v) { MD2Frame_ = v; }
   float MD2StartFrame() const { return MD2StartFrame_; }
   float MD2EndFrame() const { return MD2EndFrame_; }
-  // Tick of the previous MD2 draw (0 before the first one).
+  // Tick of the previous MD2 draw (the load's tick before the first one).
   int32_t MD2LastTick() const { return MD2LastTick_; }
+  // The lit vertices of the latest draw of a mesh (MDL) or of the model (MD2).
+  const rt::Array<D3DLVERTEX>& LastLitVertices() const { return scratchLit_; }
 
   // ======================================================================================
   // The class's own procedures (not part of the default interface)
@@ -224,7 +226,6 @@ class cKorva_MDLfile : public rt::Object {
   float MD2StartFrame_ = 0;
   rt::Array<MD2_Anim> MD2Anims_;
   int32_t MD2LastTick_ = 0;
-  bool MD2TickValid_ = false;
 
   int16_t FileKind_ = 0;
   int16_t ActorSlot_ = 0;

@@ -70,7 +70,8 @@ void cKorva_MDLfile::DecodeMD2Frames(const FileView& file) {
   const MD2_Header& h = MD2Header_;
   // The fixed frame buffer's limits give way to the frame size the file declares, as long as
   // the packed vertices fit the frame and every frame fits the file.
-  if (h.num_xyz < 0 || h.framesize < kFrameHeader + 4 * int64_t{h.num_xyz}) rt::Raise(rt::errSubscript);
+  if (h.num_frames != 0 && (h.num_xyz < 0 || h.framesize < kFrameHeader + 4 * int64_t{h.num_xyz}))
+    rt::Raise(rt::errSubscript);
   file.Require(h.ofs_frames, h.num_frames, h.framesize);
   MD2Frames_.ReDim(0, h.num_frames);
   for (int32_t f = 0; f < h.num_frames; ++f) {

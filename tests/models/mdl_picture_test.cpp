@@ -1,4 +1,5 @@
-// Pictures of real MDL models: yodan.mdl drawn textured in three poses of one sequence. The
+// Pictures of real models: yodan.mdl drawn textured in three poses of one sequence, sydney.md2 in
+// three frames of her run. The
 // pictures are checked for what a broken skinning or texture path shows (limbs flung away from the
 // body, a texture scrambled into noise) and written to the temporary folder when a check fails.
 #include <algorithm>
@@ -87,6 +88,44 @@ TEST_F(MDLPictureTest, YodanThreePosesOfOneSequenceTextured) {
     EXPECT_GT(f.covered * 5, boxArea) << "pose " << pose;
   }
   // Three different poses.
+  EXPECT_GT(enginetest::PixelsDiffering(frames[0].picture, frames[1].picture), 200);
+  EXPECT_GT(enginetest::PixelsDiffering(frames[1].picture, frames[2].picture), 200);
+}
+
+TEST_F(MDLPictureTest, SydneyThreeFramesOfTheRunTextured) {
+  const std::string file = IrrMedia("sydney.md2"), skin = IrrMedia("sydney.bmp");
+  KORVA_REQUIRE_FILE(file);
+  KORVA_REQUIRE_FILE(skin);
+  OpenEngine(320, 240);
+  model->Load_MDL(file, engine);
+  ASSERT_EQ(model->FileKind(), 2);
+  model->Load_MD2mainTexture(skin);
+  // MD2 models stand on z as well: upright and turned to show her side.
+  model->SetRotation(90, 0, 0);
+  model->SetScale(1, 1, 1);
+  model->SetSpeed(0);
+  model->SetAnimationName("run");
+  ASSERT_EQ(model->MD2StartFrame(), 40.0f);
+  const D3DVECTOR centre{0, 0, 0}, eye{0, 0, -90};
+
+  std::vector<Frame> frames;
+  for (float frame : {40.0f, 42.0f, 44.0f}) {
+    model->MD2Frame(frame);
+    frames.push_back(Draw(eye, centre));
+    const Frame& f = frames.back();
+    const int64_t boxArea = int64_t{f.maxX - f.minX + 1} * (f.maxY - f.minY + 1);
+    const bool inside = f.minX > 2 && f.minY > 2 && f.maxX < 317 && f.maxY < 237;
+    const bool ok = f.covered > 4000 && f.distinctColours > 40 && inside && f.covered * 5 > boxArea;
+    const std::string name = "sydney_run_frame" + std::to_string(static_cast<int>(frame));
+    if (!ok || std::getenv("KORVA_KEEP_PICTURES")) Keep(f, name);
+    EXPECT_GT(f.covered, 4000) << name;
+    EXPECT_GT(f.distinctColours, 40) << name;
+    EXPECT_TRUE(inside) << name << ": " << f.minX << ".." << f.maxX << " x " << f.minY << ".." << f.maxY;
+    EXPECT_GT(f.covered * 5, boxArea) << name;
+    // Head to foot in every frame: a standing figure of about the same height, not a smear.
+    EXPECT_GT(f.maxY - f.minY, 120) << name;
+    EXPECT_LT(f.maxY - f.minY, 200) << name;
+  }
   EXPECT_GT(enginetest::PixelsDiffering(frames[0].picture, frames[1].picture), 200);
   EXPECT_GT(enginetest::PixelsDiffering(frames[1].picture, frames[2].picture), 200);
 }

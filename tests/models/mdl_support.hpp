@@ -328,6 +328,75 @@ inline MdlSpec::BodyPart SquarePart(float size = 10) {
   return part;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Synthetic MD2 files
+// ---------------------------------------------------------------------------------------------
+
+struct Md2Spec {
+  struct Frame {
+    std::string name;  // up to 16 characters (16 leave no NUL)
+    D3DVECTOR scale{1, 1, 1}, translate;
+    std::vector<std::array<uint8_t, 3>> verts;  // num_xyz of them (zeros when short)
+  };
+  int32_t skinwidth = 256, skinheight = 128;
+  int32_t numSkins = 1;
+  int32_t numXyz = 3;
+  int32_t framesize = -1;  // -1: 40 + 4 x numXyz
+  std::vector<std::array<int16_t, 2>> st{{0, 0}, {128, 64}, {256, 128}};
+  std::vector<std::array<int16_t, 6>> tris{{0, 1, 2, 0, 1, 2}};
+  std::vector<Frame> frames;
+
+  // Frames named `names`, vertex v of frame f at (f + v, 2 f, 3 v) with scale 1.
+  static Md2Spec Named(const std::vector<std::string>& names) {
+    Md2Spec s;
+    for (size_t f = 0; f < names.size(); ++f) {
+      Frame fr{names[f]};
+      for (int v = 0; v < s.numXyz; ++v)
+        fr.verts.push_back({static_cast<uint8_t>(f + v), static_cast<uint8_t>(2 * f), static_cast<uint8_t>(3 * v)});
+      s.frames.push_back(fr);
+    }
+    return s;
+  }
+
+  Bytes Build() const {
+    Bytes b;
+    const int32_t fsize = framesize >= 0 ? framesize : 40 + 4 * numXyz;
+    b.Chars(0, "IDP2");
+    b.I32(4, 8);
+    b.I32(8, skinwidth), b.I32(12, skinheight), b.I32(16, fsize);
+    b.I32(20, numSkins), b.I32(24, numXyz), b.I32(28, static_cast<int32_t>(st.size()));
+    b.I32(32, static_cast<int32_t>(tris.size())), b.I32(40, static_cast<int32_t>(frames.size()));
+    int32_t at = 68;
+    b.I32(44, at);
+    for (int32_t i = 0; i < numSkins; ++i) b.Chars(at + 64 * i, "skin.pcx");
+    at += 64 * numSkins;
+    b.Grow(at);
+    b.I32(48, at);
+    for (const auto& c : st) b.I16(at, c[0]), b.I16(at + 2, c[1]), at += 4;
+    b.Grow(at);
+    b.I32(52, at);
+    for (const auto& t : tris) {
+      for (int k = 0; k < 6; ++k) b.I16(at + 2 * k, t[k]);
+      at += 12;
+    }
+    b.Grow(at);
+    b.I32(56, at);
+    for (const Frame& f : frames) {
+      b.Vec(at, f.scale.x, f.scale.y, f.scale.z);
+      b.Vec(at + 12, f.translate.x, f.translate.y, f.translate.z);
+      b.Chars(at + 24, f.name.substr(0, 16));
+      for (size_t v = 0; v < f.verts.size(); ++v)
+        for (int k = 0; k < 3; ++k) b.U8(at + 40 + 4 * static_cast<int64_t>(v) + k, f.verts[v][k]);
+      at += fsize;
+      b.Grow(at);
+    }
+    b.I32(60, at);
+    b.I32(64, at);
+    return b;
+  }
+  void Write(const std::string& path) const { Build().Write(path); }
+};
+
 // A fresh virtual machine and a model object for every test; pictures and drawing tests open a
 // windowed engine with open().
 class ModelFixture : public ::testing::Test {
