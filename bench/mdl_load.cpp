@@ -1,6 +1,7 @@
 // Animated models side by side with the peer loaders, in one run: load times of the real MDL
-// files (ours vs assimp), skinned vertices per second of yodan.mdl stepping through a sequence
-// (goal: 100 such models at 60 frames per second on one core), and full draws of 100 models.
+// files (ours vs assimp) and MD2 files (ours vs Irrlicht vs assimp; goal at or below the faster),
+// skinned vertices per second of yodan.mdl stepping through a sequence (goal: 100 such models at
+// 60 frames per second on one core), and frames per second of 100 animated models at 640 x 480.
 // Figures are medians of interleaved repetitions, wall-clock time.
 //   bench_mdl_load [repetitions]
 #include <zlib.h>
@@ -26,7 +27,6 @@
 namespace irrpeer {
 void* Open();
 bool Load(void* device, const char* file);
-void Close(void* device);
 }  // namespace irrpeer
 #endif
 
@@ -112,11 +112,9 @@ void LoadLine(Host& host, int reps, const std::string& label, const std::string&
   c.push_back([&] { Assimp(file); });
 #endif
 #if KORVA_HAVE_IRRLICHT
-  void* irrDevice = nullptr;
-  if (md2) {
-    irrDevice = irrpeer::Open();
-    c.push_back([irrDevice, &file] { irrpeer::Load(irrDevice, file.c_str()); });
-  }
+  // One null device for the whole run (it announces itself once).
+  static void* irrDevice = irrpeer::Open();
+  if (md2) c.push_back([&file] { irrpeer::Load(irrDevice, file.c_str()); });
 #endif
   const std::vector<double> t = Interleaved(reps, c);
   std::printf("%-34s ours %8.3f ms", label.c_str(), t[0] * 1e3);
@@ -126,10 +124,7 @@ void LoadLine(Host& host, int reps, const std::string& label, const std::string&
   ++k;
 #endif
 #if KORVA_HAVE_IRRLICHT
-  if (md2) {
-    std::printf("   irrlicht %8.3f ms (ours/irrlicht %.2f)", t[k] * 1e3, t[0] / t[k]);
-    irrpeer::Close(irrDevice);
-  }
+  if (md2) std::printf("   irrlicht %8.3f ms (ours/irrlicht %.2f)", t[k] * 1e3, t[0] / t[k]);
 #endif
   (void)k;
   (void)md2;
@@ -207,6 +202,10 @@ int main(int argc, char** argv) {
   for (const char* f : {"man.mdl", "chrome_sphere.mdl", "blend_additive.mdl", "sequence_transitions.mdl",
                         "duplicate_sequence_groups/duplicate_sequence_groups.mdl"})
     LoadLine(host, reps, f, kHL1 + f, false);
+  std::printf("-- MD2 load (ours decodes every frame; assimp's MD2 import decodes one keyframe)\n");
+  for (const char* f : {"sydney.md2", "faerie.md2", "gun.md2"}) LoadLine(host, reps, f, Media(f), true);
+  for (const char* f : {"sydney.md2", "faerie.md2"})
+    LoadLine(host, reps, std::string("assimp ") + f, kAssimpMD2 + f, true);
   std::printf("-- animation\n");
   AnimationLine(host, reps);
   DrawLine(host, std::max(3, reps / 5), "100 yodan.mdl", Media("yodan.mdl"), 120, [](cKorva_MDLfile& m) {
@@ -214,6 +213,13 @@ int main(int argc, char** argv) {
     m.SetScale(1, 1, 1);
     m.SetSpeed(1);
     m.SetAnimation(3);
+  });
+  const std::string skin = Media("sydney.bmp");
+  DrawLine(host, std::max(3, reps / 5), "100 sydney.md2", Media("sydney.md2"), 60, [&](cKorva_MDLfile& m) {
+    m.SetRotation(90, 0, 0);
+    m.SetScale(1, 1, 1);
+    if (!skin.empty()) m.Load_MD2mainTexture(skin);
+    m.SetAnimationName("run");
   });
   return 0;
 }

@@ -4,7 +4,11 @@
 
 namespace irrpeer {
 
-void* Open() { return irr::createDevice(irr::video::EDT_NULL); }
+void* Open() {
+  irr::IrrlichtDevice* d = irr::createDevice(irr::video::EDT_NULL);
+  if (d) d->getLogger()->setLogLevel(irr::ELL_NONE);
+  return d;
+}
 
 bool Load(void* device, const char* file) {
   auto* d = static_cast<irr::IrrlichtDevice*>(device);
@@ -15,6 +19,5 @@ bool Load(void* device, const char* file) {
   return true;
 }
 
-void Close(void* device) { static_cast<irr::IrrlichtDevice*>(device)->drop(); }
 
 }  // namespace irrpeer

@@ -14,30 +14,6 @@ namespace MDLmod {
 thread_local MDL_Header Header;
 }  // namespace MDLmod
 
-void FileView::Require(int64_t offset, int64_t count, int64_t size) const {
-  if (!Fits(offset, count, size)) rt::Raise(rt::errSubscript);
-}
-
-const uint8_t* FileView::Bytes(int64_t at, int64_t n) const {
-  Require(at, n, 1);
-  return p_ + at;
-}
-
-uint8_t FileView::U8(int64_t at) const { return *Bytes(at, 1); }
-
-int16_t FileView::I16(int64_t at) const { return static_cast<int16_t>(U16(at)); }
-
-uint16_t FileView::U16(int64_t at) const {
-  const uint8_t* b = Bytes(at, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-int32_t FileView::I32(int64_t at) const {
-  const uint8_t* b = Bytes(at, 4);
-  return static_cast<int32_t>(uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                              (uint32_t{b[3]} << 24));
-}
-
 float FileView::F32(int64_t at) const {
   const uint32_t bits = static_cast<uint32_t>(I32(at));
   float v;

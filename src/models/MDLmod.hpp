@@ -10,6 +10,7 @@
 #include "platform/dx/D3DTypes.hpp"
 #include "platform/runtime/Array.hpp"
 #include "platform/runtime/Boolean.hpp"
+#include "platform/runtime/Error.hpp"
 
 namespace korva {
 
@@ -251,16 +252,28 @@ class FileView {
     if (size != 0 && count > (n_ - offset) / size) return false;
     return true;
   }
-  void Require(int64_t offset, int64_t count, int64_t size) const;
+  void Require(int64_t offset, int64_t count, int64_t size) const {
+    if (!Fits(offset, count, size)) rt::Raise(rt::errSubscript);
+  }
+  const uint8_t* Bytes(int64_t at, int64_t n) const {
+    Require(at, n, 1);
+    return p_ + at;
+  }
 
-  uint8_t U8(int64_t at) const;
-  int16_t I16(int64_t at) const;
-  uint16_t U16(int64_t at) const;
-  int32_t I32(int64_t at) const;
+  uint8_t U8(int64_t at) const { return *Bytes(at, 1); }
+  uint16_t U16(int64_t at) const {
+    const uint8_t* b = Bytes(at, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  int16_t I16(int64_t at) const { return static_cast<int16_t>(U16(at)); }
+  int32_t I32(int64_t at) const {
+    const uint8_t* b = Bytes(at, 4);
+    return static_cast<int32_t>(uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
+                                (uint32_t{b[3]} << 24));
+  }
   float F32(int64_t at) const;
   D3DVECTOR Vec(int64_t at) const;
   std::string Chars(int64_t at, int32_t n) const;  // n characters, NULs kept
-  const uint8_t* Bytes(int64_t at, int64_t n) const;
 
  private:
   const uint8_t* p_ = nullptr;

@@ -202,6 +202,7 @@ class cKorva_MDLfile : public rt::Object {
   void ReadBodyPartModels(const FileView& file, MDL_BodyPart& part);
   void ConvertTriangleCommands(const FileView& file, const MDL_Mesh& mesh, MDL_MeshTris& out);
   void PaintTexture(dx::DirectDrawSurface7& target, const FileView& file, const MDL_Texture& tex);
+  void ReadMD2Image(const std::vector<uint8_t>& bytes);
   void DecodeMD2Frames(const FileView& file);
   void BuildMD2Anims();
   float MD2FrameStep();

@@ -18,7 +18,10 @@ constexpr int32_t kFrameHeader = 40;  // scale, translate and name before the pa
 }  // namespace
 
 void cKorva_MDLfile::Read_MD2file(const std::string& filename) {
-  const std::vector<uint8_t> bytes = rt::ReadWholeFile(MatchFileCase(filename));
+  ReadMD2Image(rt::ReadWholeFile(MatchFileCase(filename)));
+}
+
+void cKorva_MDLfile::ReadMD2Image(const std::vector<uint8_t>& bytes) {
   const FileView file(bytes);
   const MD2_Header h = MD2HeaderOf(bytes);
   MD2Header_ = h;
@@ -84,10 +87,15 @@ void cKorva_MDLfile::DecodeMD2Frames(const FileView& file) {
     frame.Verts.ReDim(0, h.num_xyz);
     const uint8_t* packed = file.Bytes(at + kFrameHeader, 4 * int64_t{h.num_xyz});
     MD2_FrameVertex* out = frame.Verts.data();
+    // When no byte can take a component beyond the float range, the loop needs no check.
+    const double reach = 255 * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}) +
+                         std::max({std::fabs(translate.x), std::fabs(translate.y), std::fabs(translate.z)});
+    const bool checked = !rt::FitsSingle(reach);
     for (int32_t v = 0; v < h.num_xyz; ++v, packed += 4) {
-      out[v].Position.x = rt::StoreSingle(packed[0] * double(scale.x) + translate.x);
-      out[v].Position.y = rt::StoreSingle(packed[1] * double(scale.y) + translate.y);
-      out[v].Position.z = rt::StoreSingle(packed[2] * double(scale.z) + translate.z);
+      const double x = packed[0] * double(scale.x) + translate.x, y = packed[1] * double(scale.y) + translate.y,
+                   z = packed[2] * double(scale.z) + translate.z;
+      if (checked && (!rt::FitsSingle(x) || !rt::FitsSingle(y) || !rt::FitsSingle(z))) rt::Raise(rt::errOverflow);
+      out[v].Position = D3DVECTOR{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     }
   }
 }

@@ -60,8 +60,8 @@ void cKorva_MDLfile::Read_MDLfile(const std::string& filename) {
   if (!rt::Try([&] { bytes = rt::ReadWholeFile(MatchFileCase(filename)); })) return;
   const MDL_Header header = MDLHeaderOf(bytes);
   if (header.id == "IDP2") {
-    bytes = {};
-    rt::Try([&] { Read_MD2file(filename); });
+    // The bytes just read are the file the MD2 reader would open.
+    rt::Try([&] { ReadMD2Image(bytes); });
     return;
   }
   if (header.id != "IDST") return;

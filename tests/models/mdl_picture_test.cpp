@@ -1,7 +1,7 @@
 // Pictures of real models: yodan.mdl drawn textured in three poses of one sequence, sydney.md2 in
-// three frames of her run. The
-// pictures are checked for what a broken skinning or texture path shows (limbs flung away from the
-// body, a texture scrambled into noise) and written to the temporary folder when a check fails.
+// three frames of her run. The pictures are checked for what a broken skinning, blending or
+// texture path shows (limbs flung away from the body, a texture scrambled into noise) and written
+// to the temporary folder when a check fails.
 #include <algorithm>
 #include <cmath>
 
