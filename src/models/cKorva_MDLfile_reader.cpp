@@ -59,6 +59,7 @@ void cKorva_MDLfile::Read_MDLfile(const std::string& filename) {
   std::vector<uint8_t> bytes;
   if (!rt::Try([&] { bytes = rt::ReadWholeFile(MatchFileCase(filename)); })) return;
   const MDL_Header header = MDLHeaderOf(bytes);
+  MDLmod::Header = header;
   if (header.id == "IDP2") {
     // The bytes just read are the file the MD2 reader would open.
     rt::Try([&] { ReadMD2Image(bytes); });
@@ -71,7 +72,6 @@ void cKorva_MDLfile::Read_MDLfile(const std::string& filename) {
   FileKind_ = 1;
   // A model read anew is measured anew: the first draw fixes its own sphere.
   m.State.BoundsValid = rt::False;
-  MDLmod::Header = header;
   rt::Try([&] {
     m.GroupImages.ReDim(0, 0);
     m.GroupImages(0) = bytes;

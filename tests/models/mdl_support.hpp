@@ -3,6 +3,7 @@
 // temporary folder when the package ships them compressed), small synthetic files written by the
 // tests, and a windowed engine with the device trace for drawing checks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -51,7 +52,8 @@ inline std::string IrrMedia(const std::string& name) {
   char buf[65536];
   for (int n; (n = gzread(in, buf, sizeof buf)) > 0;) data.insert(data.end(), buf, buf + n);
   gzclose(in);
-  const std::string tmp = out + ".part";
+  // Test processes run side by side: each writes its own copy and renames it into place.
+  const std::string tmp = out + ".part" + std::to_string(::getpid());
   std::ofstream(tmp, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
   fs::rename(tmp, out);
   return out;
@@ -169,23 +171,27 @@ struct MdlSpec {
     std::vector<Model> models;
   };
   struct Texture {
-    std::string name = "skin.bmp";
-    int32_t width = 4, height = 4;
+    std::string name;
+    int32_t width, height;
     std::vector<uint8_t> pixels;   // width x height (zeros when short)
     std::vector<uint8_t> palette;  // 768 bytes (zeros when short)
+    Texture(std::string n = "skin.bmp", int32_t w = 4, int32_t h = 4) : name(std::move(n)), width(w), height(h) {}
   };
   struct SeqGroup {
     std::string label = "default", name;
     int32_t data = 0;
   };
   struct Sequence {
-    std::string label = "idle";
-    float fps = 10;
-    int32_t numframes = 1;
-    int32_t seqgroup = 0;
+    std::string label;
+    float fps;
+    int32_t numframes;
+    int32_t seqgroup;
     std::vector<uint8_t> anim;  // placed in the file (group 0) unless animindex is given
-    int32_t animindex = -1;
+    int32_t animindex;
     D3DVECTOR bbmin, bbmax;
+    Sequence(std::string l = "idle", float f = 10, int32_t n = 1, int32_t g = 0, std::vector<uint8_t> a = {},
+             int32_t index = -1)
+        : label(std::move(l)), fps(f), numframes(n), seqgroup(g), anim(std::move(a)), animindex(index) {}
   };
 
   std::string id = "IDST";
@@ -350,7 +356,8 @@ struct Md2Spec {
   static Md2Spec Named(const std::vector<std::string>& names) {
     Md2Spec s;
     for (size_t f = 0; f < names.size(); ++f) {
-      Frame fr{names[f]};
+      Frame fr;
+      fr.name = names[f];
       for (int v = 0; v < s.numXyz; ++v)
         fr.verts.push_back({static_cast<uint8_t>(f + v), static_cast<uint8_t>(2 * f), static_cast<uint8_t>(3 * v)});
       s.frames.push_back(fr);
@@ -405,7 +412,8 @@ class ModelFixture : public ::testing::Test {
     dx::Platform::Reset();
     rt::Env().printMessages = false;
     model = rt::New<cKorva_MDLfile>();
-    dir = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = TempFolder(std::string(info->test_suite_name()) + "_" + info->name());
   }
   void TearDown() override {
     model = nullptr;
