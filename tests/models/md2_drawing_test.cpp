@@ -9,7 +9,7 @@ class MD2DrawingTest : public ModelFixture {
  protected:
   // Six frames: vertex v of frame f at (f + v, 2 f, 3 v).
   void LoadSix() {
-    Md2Spec::Named({"a01", "a02", "a03", "b01", "b02", "b03"}).Write(Path("six.md2"));
+    Md2Builder::Named({"a01", "a02", "a03", "b01", "b02", "b03"}).Write(Path("six.md2"));
     model->Load_MDL(Path("six.md2"), engine);
   }
   void Draw(rt::Boolean inFile = rt::True) {
@@ -145,14 +145,14 @@ TEST_F(MD2DrawingTest, DeviceCallsAndTheTextureRule) {
 
 TEST_F(MD2DrawingTest, IndicesOutsideTheDecodedTablesFailTheDraw) {
   OpenEngine();
-  Md2Spec spec = Md2Spec::Named({"a01", "a02"});
-  spec.tris = {{0, 1, 2, 0, 1, 2}, {0, 1, 9, 0, 1, 2}};  // vertex 9 of 3
-  spec.Write(Path("v.md2"));
+  Md2Builder desc = Md2Builder::Named({"a01", "a02"});
+  desc.tris = {{0, 1, 2, 0, 1, 2}, {0, 1, 9, 0, 1, 2}};  // vertex 9 of 3
+  desc.Write(Path("v.md2"));
   model->Load_MDL(Path("v.md2"), engine);
   EXPECT_EQ(ErrorOf([&] { Draw(); }), 9);
   engine->D3D_DEV()->EndScene();
-  spec.tris = {{0, 1, 2, 0, 1, 7}};  // texture coordinate 7 of 3
-  spec.Write(Path("t.md2"));
+  desc.tris = {{0, 1, 2, 0, 1, 7}};  // texture coordinate 7 of 3
+  desc.Write(Path("t.md2"));
   auto other = rt::New<cKorva_MDLfile>();
   other->Load_MDL(Path("t.md2"), engine);
   engine->D3D_DEV()->BeginScene();
@@ -160,7 +160,7 @@ TEST_F(MD2DrawingTest, IndicesOutsideTheDecodedTablesFailTheDraw) {
   engine->D3D_DEV()->EndScene();
   // A frame outside the decoded frames.
   auto third = rt::New<cKorva_MDLfile>();
-  Md2Spec::Named({"a01", "a02"}).Write(Path("f.md2"));
+  Md2Builder::Named({"a01", "a02"}).Write(Path("f.md2"));
   third->Load_MDL(Path("f.md2"), engine);
   third->SetSpeed(0);
   third->MD2Frame(-3);
@@ -171,7 +171,7 @@ TEST_F(MD2DrawingTest, IndicesOutsideTheDecodedTablesFailTheDraw) {
 
 TEST_F(MD2DrawingTest, AnimationByName) {
   OpenEngine();
-  Md2Spec::Named({"stand01", "stand02", "run01", "run02", "run03", "jump01", "jump02"}).Write(Path("n.md2"));
+  Md2Builder::Named({"stand01", "stand02", "run01", "run02", "run03", "jump01", "jump02"}).Write(Path("n.md2"));
   model->Load_MDL(Path("n.md2"), engine);
   model->SetAnimationName("RUN");
   EXPECT_EQ(model->MD2StartFrame(), 2.0f);

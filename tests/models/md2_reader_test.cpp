@@ -30,7 +30,7 @@ TEST_F(MD2ReaderTest, TheAnimationTableGroupsFramesByNameWithoutItsLastTwoCharac
       {"a 16-character name without NUL uses all 16", {"abcdefghijklmn01", "abcdefghijklmn02"}, {"abcdefghijklmn 0-1", " 0-0"}},
   };
   for (const Case& c : cases) {
-    Md2Spec::Named(c.frames).Write(Path("a.md2"));
+    Md2Builder::Named(c.frames).Write(Path("a.md2"));
     model = rt::New<cKorva_MDLfile>();
     model->Load_MDL(Path("a.md2"), nullptr);
     EXPECT_EQ(model->FileKind(), 2) << c.name;
@@ -42,11 +42,11 @@ TEST_F(MD2ReaderTest, TheAnimationTableGroupsFramesByNameWithoutItsLastTwoCharac
 }
 
 TEST_F(MD2ReaderTest, FramesDecodeScaleAndTranslateAsStored) {
-  Md2Spec spec = Md2Spec::Named({"a01", "a02"});
-  spec.frames[1].scale = {0.5f, 0.5f, 0.5f};
-  spec.frames[1].translate = {1, 2, 3};
-  spec.frames[1].verts[2] = {10, 20, 30};
-  spec.Write(Path("f.md2"));
+  Md2Builder desc = Md2Builder::Named({"a01", "a02"});
+  desc.frames[1].scale = {0.5f, 0.5f, 0.5f};
+  desc.frames[1].translate = {1, 2, 3};
+  desc.frames[1].verts[2] = {10, 20, 30};
+  desc.Write(Path("f.md2"));
   model->Load_MDL(Path("f.md2"), nullptr);
   const MD2_Frame& f = model->MD2Frames()(1);
   EXPECT_EQ(f.Name, "a02");
@@ -62,9 +62,9 @@ TEST_F(MD2ReaderTest, FramesDecodeScaleAndTranslateAsStored) {
 }
 
 TEST_F(MD2ReaderTest, CoordinatesAndCornerListsAndTheStartState) {
-  Md2Spec spec = Md2Spec::Named({"a01", "a02", "a03"});
-  spec.tris = {{0, 1, 2, 2, 1, 0}, {2, 0, 1, 1, 1, 1}};
-  spec.Write(Path("c.md2"));
+  Md2Builder desc = Md2Builder::Named({"a01", "a02", "a03"});
+  desc.tris = {{0, 1, 2, 2, 1, 0}, {2, 0, 1, 1, 1, 1}};
+  desc.Write(Path("c.md2"));
   model->MD2Frame(1.5f);
   model->Load_MDL(Path("c.md2"), nullptr);
   const auto& uv = model->MD2UV();
@@ -87,11 +87,11 @@ TEST_F(MD2ReaderTest, CoordinatesAndCornerListsAndTheStartState) {
 }
 
 TEST_F(MD2ReaderTest, AnMDLModelKeepsItsFieldsWhenAnMD2ReadsOverIt) {
-  MdlSpec mdl;
+  MdlBuilder mdl;
   mdl.bones.resize(4);
   mdl.Write(Path("m.mdl"));
   model->Load_MDL(Path("m.mdl"), nullptr);
-  Md2Spec::Named({"a01", "a02"}).Write(Path("m.md2"));
+  Md2Builder::Named({"a01", "a02"}).Write(Path("m.md2"));
   model->Load_MDL(Path("m.md2"), nullptr);
   EXPECT_EQ(model->FileKind(), 2);
   EXPECT_EQ(model->Model().Bones.UBound(), 4);
@@ -101,9 +101,9 @@ TEST_F(MD2ReaderTest, AnMDLModelKeepsItsFieldsWhenAnMD2ReadsOverIt) {
 TEST_F(MD2ReaderTest, SilentLoadFailures) {
   // A zero skin width with texture coordinates: the coordinates stop there and nothing after
   // them is read; the kind stays as it was.
-  Md2Spec spec = Md2Spec::Named({"a01", "a02"});
-  spec.skinwidth = 0;
-  spec.Write(Path("z.md2"));
+  Md2Builder desc = Md2Builder::Named({"a01", "a02"});
+  desc.skinwidth = 0;
+  desc.Write(Path("z.md2"));
   model->Load_MDL(Path("z.md2"), nullptr);
   EXPECT_EQ(model->FileKind(), 0);
   EXPECT_EQ(model->MD2UV().UBound(), 3);
@@ -114,7 +114,7 @@ TEST_F(MD2ReaderTest, SilentLoadFailures) {
   // A frame name shorter than two characters: the kind is 2, the table keeps what it had, the
   // range is not set.
   auto other = rt::New<cKorva_MDLfile>();
-  Md2Spec::Named({"aa01", "aa02", "bb01", "c"}).Write(Path("s.md2"));
+  Md2Builder::Named({"aa01", "aa02", "bb01", "c"}).Write(Path("s.md2"));
   other->Load_MDL(Path("s.md2"), nullptr);
   EXPECT_EQ(other->FileKind(), 2);
   EXPECT_EQ(AnimNames(*other), (std::vector<std::string>{"aa 0-1", " 0-0"}));
@@ -122,14 +122,14 @@ TEST_F(MD2ReaderTest, SilentLoadFailures) {
 
   // A file without frames: also the short-name failure (frame 0 is the empty spare).
   auto none = rt::New<cKorva_MDLfile>();
-  Md2Spec::Named({}).Write(Path("n.md2"));
+  Md2Builder::Named({}).Write(Path("n.md2"));
   none->Load_MDL(Path("n.md2"), nullptr);
   EXPECT_EQ(none->FileKind(), 2);
   EXPECT_EQ(none->MD2Anims().UBound(), 0);
 }
 
 TEST_F(MD2ReaderTest, CountsAndOffsetsThatDoNotFitTheFileStopTheRead) {
-  const Bytes good = Md2Spec::Named({"a01", "a02"}).Build();
+  const Bytes good = Md2Builder::Named({"a01", "a02"}).Build();
   struct Case {
     const char* name;
     int32_t at;
@@ -163,11 +163,11 @@ TEST_F(MD2ReaderTest, CountsAndOffsetsThatDoNotFitTheFileStopTheRead) {
 }
 
 TEST_F(MD2ReaderTest, MoreThan2049VerticesLoadWhenTheirFramesFit) {
-  Md2Spec spec = Md2Spec::Named({"big01", "big02"});
-  spec.numXyz = 3000;
-  spec.frames[1].verts.assign(3000, {1, 2, 3});
-  spec.frames[1].verts[2999] = {7, 8, 9};
-  spec.Write(Path("big.md2"));
+  Md2Builder desc = Md2Builder::Named({"big01", "big02"});
+  desc.numXyz = 3000;
+  desc.frames[1].verts.assign(3000, {1, 2, 3});
+  desc.frames[1].verts[2999] = {7, 8, 9};
+  desc.Write(Path("big.md2"));
   model->Load_MDL(Path("big.md2"), nullptr);
   ASSERT_EQ(model->FileKind(), 2);
   EXPECT_EQ(model->MD2Header().framesize, 40 + 4 * 3000);

@@ -128,10 +128,10 @@ TEST_F(AnimationTest, ControllerAdjustmentsFollowTheirRules) {
       {"rotation controllers have no effect", 8, 0, 10, 20, 128, 0},
       {"translation wins over rotation", 8 | 2, 0, 0, 255, 51, 51},
   };
-  MdlSpec spec;
-  for (const Case& c : cases) spec.controllers.push_back({0, c.type, c.start, c.end, 0, c.index});
-  spec.controllers.push_back({0, 0, 5, 6, 0, 0});  // no bits: left as it was
-  spec.Write(Path("ctl.mdl"));
+  MdlBuilder desc;
+  for (const Case& c : cases) desc.controllers.push_back({0, c.type, c.start, c.end, 0, c.index});
+  desc.controllers.push_back({0, 0, 5, 6, 0, 0});  // no bits: left as it was
+  desc.Write(Path("ctl.mdl"));
   model->Load_MDL(Path("ctl.mdl"), nullptr);
   MDL_ModelData& m = model->Model();
   for (int16_t i = 0; i < static_cast<int16_t>(std::size(cases)); ++i) model->MDL_AssignController(i, cases[i].value);
@@ -143,9 +143,9 @@ TEST_F(AnimationTest, ControllerAdjustmentsFollowTheirRules) {
 }
 
 TEST_F(AnimationTest, ControllerMembers) {
-  MdlSpec spec;
-  spec.controllers = {{0, 1, 0, 1, 0, 0}, {0, 1, 0, 10, 0, 4}, {0, 1, 0, 1, 0, 2}, {0, 1, -2, 2, 0, 6}};
-  spec.Write(Path("ctl.mdl"));
+  MdlBuilder desc;
+  desc.controllers = {{0, 1, 0, 1, 0, 0}, {0, 1, 0, 10, 0, 4}, {0, 1, 0, 1, 0, 2}, {0, 1, -2, 2, 0, 6}};
+  desc.Write(Path("ctl.mdl"));
   model->Load_MDL(Path("ctl.mdl"), nullptr);
   const MDL_ModelData& m = model->Model();
   EXPECT_EQ(model->MDL_GetNumPartController(), 4);
@@ -163,7 +163,7 @@ TEST_F(AnimationTest, ControllerMembers) {
   EXPECT_EQ(ErrorOf([&] { model->MDL_AssignController(-1, 1); }), 9);
 
   // An MDL model without controllers fails; an MD2 model or an empty object does nothing.
-  MdlSpec none;
+  MdlBuilder none;
   none.Write(Path("none.mdl"));
   auto bare = rt::New<cKorva_MDLfile>();
   bare->Load_MDL(Path("none.mdl"), nullptr);
@@ -194,9 +194,9 @@ TEST_F(AnimationTest, FrameAdvancesByElapsedTimeFramesPerSecondAndSpeed) {
       {"a negative elapsed time goes back", 10, 10, 1, 3, -100, 2},
   };
   for (const Case& c : cases) {
-    MdlSpec spec;
-    spec.sequences = {{"a", c.fps, c.numframes}};
-    spec.Write(Path("f.mdl"));
+    MdlBuilder desc;
+    desc.sequences = {{"a", c.fps, c.numframes}};
+    desc.Write(Path("f.mdl"));
     model = rt::New<cKorva_MDLfile>();
     model->Load_MDL(Path("f.mdl"), nullptr);
     model->SetSpeed(c.speed);
@@ -222,15 +222,15 @@ class KeyDecodingTest : public AnimationTest {
   // z angle carry the runs: frames 0-3 keyed 10, 20 (then 20 repeated), frames 4-5 keyed 30, 40,
   // frame 6 keyed 50.
   void Load(int32_t numframes = 7) {
-    MdlSpec spec;
-    spec.bones[0].value = {1, 2, 3, 0, 0, 0.5f};
-    spec.bones[0].scale = {2, 2, 2, 0.01f, 0.01f, 0.01f};
+    MdlBuilder desc;
+    desc.bones[0].value = {1, 2, 3, 0, 0, 0.5f};
+    desc.bones[0].scale = {2, 2, 2, 0.01f, 0.01f, 0.01f};
     const Stream runs{{4, {10, 20}}, {2, {30, 40}}, {1, {50}}};
     std::array<Stream, 6> bone;
     bone[0] = runs;
     bone[5] = runs;
-    spec.sequences = {{"keys", 10, numframes, 0, AnimBlock({bone})}};
-    spec.Write(Path("keys.mdl"));
+    desc.sequences = {{"keys", 10, numframes, 0, AnimBlock({bone})}};
+    desc.Write(Path("keys.mdl"));
     model->Load_MDL(Path("keys.mdl"), nullptr);
     model->SelectSequenceAnim(0);
   }
@@ -300,13 +300,13 @@ TEST_F(KeyDecodingTest, RotationKeysFollowTheRuns) {
 }
 
 TEST_F(KeyDecodingTest, AOneFrameSequenceReadsNothingPastItsRuns) {
-  MdlSpec spec;
+  MdlBuilder desc;
   std::array<Stream, 6> bone;
   bone[0] = {{1, {7}}};
   bone[3] = {{1, {7}}};
-  spec.bones[0].scale = {1, 1, 1, 0.1f, 0.1f, 0.1f};
-  spec.sequences = {{"one", 10, 1, 0, AnimBlock({bone})}};
-  spec.Write(Path("one.mdl"));
+  desc.bones[0].scale = {1, 1, 1, 0.1f, 0.1f, 0.1f};
+  desc.sequences = {{"one", 10, 1, 0, AnimBlock({bone})}};
+  desc.Write(Path("one.mdl"));
   model->Load_MDL(Path("one.mdl"), nullptr);
   model->SelectSequenceAnim(0);
   // The frame of a one-frame sequence keeps growing; decoding stays on its only frame.
@@ -341,12 +341,12 @@ TEST_F(KeyDecodingTest, StreamsOutsideTheGroupImageEndQuietly) {
 }
 
 TEST_F(KeyDecodingTest, EmptyRunsCannotHoldTheWalk) {
-  MdlSpec spec;
+  MdlBuilder desc;
   std::array<Stream, 6> bone;
   Stream empties(3000, mdltest::Run{0, {}});
   bone[0] = empties;
-  spec.sequences = {{"zero", 10, 100, 0, AnimBlock({bone})}};
-  spec.Write(Path("zero.mdl"));
+  desc.sequences = {{"zero", 10, 100, 0, AnimBlock({bone})}};
+  desc.Write(Path("zero.mdl"));
   model->Load_MDL(Path("zero.mdl"), nullptr);
   model->SelectSequenceAnim(0);
   D3DVECTOR p;
@@ -359,16 +359,16 @@ TEST_F(KeyDecodingTest, EmptyRunsCannotHoldTheWalk) {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(AnimationTest, SequenceSelectionCopiesTheRecordsOfItsGroup) {
-  MdlSpec spec;
-  spec.bones.resize(2);
+  MdlBuilder desc;
+  desc.bones.resize(2);
   std::array<Stream, 6> b0, b1;
   b0[1] = {{1, {3}}};
   b1[2] = {{1, {4}}};
   const std::vector<uint8_t> block = AnimBlock({b0, b1});
-  spec.groups.resize(2);
-  spec.groups[1].data = 8;  // the group's data is added to animindex
-  spec.sequences = {{"here", 10, 1, 0, block}, {"there", 10, 1, 1, {}, 0}, {"missing", 10, 1, 1, {}, 0}};
-  spec.Write(Path("g.mdl"));
+  desc.groups.resize(2);
+  desc.groups[1].data = 8;  // the group's data is added to animindex
+  desc.sequences = {{"here", 10, 1, 0, block}, {"there", 10, 1, 1, {}, 0}, {"missing", 10, 1, 1, {}, 0}};
+  desc.Write(Path("g.mdl"));
   Bytes group;
   group.Grow(8);
   for (size_t i = 0; i < block.size(); ++i) group.U8(8 + static_cast<int64_t>(i), block[i]);
@@ -400,15 +400,15 @@ TEST_F(AnimationTest, SequenceSelectionCopiesTheRecordsOfItsGroup) {
 }
 
 TEST_F(AnimationTest, BoneMatricesConcatenateWithTheParentsPose) {
-  MdlSpec spec;
-  spec.bones.resize(4);
-  spec.bones[0].value = {10, 0, 0, 0, 0, static_cast<float>(kPi / 2)};  // root: moved and turned
-  spec.bones[1].parent = 0;
-  spec.bones[1].value = {0, 5, 0, 0, 0, 0};
-  spec.bones[2].parent = 3;  // listed before its parent
-  spec.bones[2].value = {1, 0, 0, 0, 0, 0};
-  spec.bones[3].value = {0, 0, 7, 0, 0, 0};
-  spec.Write(Path("b.mdl"));
+  MdlBuilder desc;
+  desc.bones.resize(4);
+  desc.bones[0].value = {10, 0, 0, 0, 0, static_cast<float>(kPi / 2)};  // root: moved and turned
+  desc.bones[1].parent = 0;
+  desc.bones[1].value = {0, 5, 0, 0, 0, 0};
+  desc.bones[2].parent = 3;  // listed before its parent
+  desc.bones[2].value = {1, 0, 0, 0, 0, 0};
+  desc.bones[3].value = {0, 0, 7, 0, 0, 0};
+  desc.Write(Path("b.mdl"));
   model->Load_MDL(Path("b.mdl"), nullptr);
   model->SetAnimation(0);
   model->BuildBoneMatrices(model->ActorSlot(), 0);
@@ -433,14 +433,14 @@ TEST_F(AnimationTest, BoneMatricesConcatenateWithTheParentsPose) {
 }
 
 TEST_F(AnimationTest, ParentsOutsideTheSkeletonLeaveTheBoneAsARoot) {
-  MdlSpec spec;
-  spec.bones.resize(3);
-  spec.bones[0].value = {100, 0, 0, 0, 0, 0};
-  spec.bones[1].parent = 2;  // the spare index
-  spec.bones[1].value = {1, 2, 3, 0, 0, 0};
-  spec.bones[2].parent = 70000;
-  spec.bones[2].value = {4, 5, 6, 0, 0, 0};
-  Bytes b = spec.Build();
+  MdlBuilder desc;
+  desc.bones.resize(3);
+  desc.bones[0].value = {100, 0, 0, 0, 0, 0};
+  desc.bones[1].parent = 2;  // the spare index
+  desc.bones[1].value = {1, 2, 3, 0, 0, 0};
+  desc.bones[2].parent = 70000;
+  desc.bones[2].value = {4, 5, 6, 0, 0, 0};
+  Bytes b = desc.Build();
   b.Write(Path("p.mdl"));
   model->Load_MDL(Path("p.mdl"), nullptr);
   MeshRecord& actor = model->Actor(model->ActorSlot());

@@ -29,14 +29,14 @@ class DrawingTest : public ModelFixture {
   }
   // Two meshes of two triangles each, on textures 0 and 1.
   void LoadTwoMeshes() {
-    MdlSpec spec;
-    spec.textures = {{"a", 4, 4}, {"b", 4, 4}};
-    spec.parts = {SquarePart()};
-    MdlSpec::Mesh second = spec.parts[0].models[0].meshes[0];
+    MdlBuilder desc;
+    desc.textures = {{"a", 4, 4}, {"b", 4, 4}};
+    desc.parts = {SquarePart()};
+    MdlBuilder::Mesh second = desc.parts[0].models[0].meshes[0];
     second.skinref = 1;
-    spec.parts[0].models[0].meshes.push_back(second);
-    spec.sequences = {{"s", 10, 20}};
-    spec.Write(Path("two.mdl"));
+    desc.parts[0].models[0].meshes.push_back(second);
+    desc.sequences = {{"s", 10, 20}};
+    desc.Write(Path("two.mdl"));
     model->Load_MDL(Path("two.mdl"), engine);
     model->SetScale(1, 1, 1);
     model->SetAnimation(0);
@@ -151,10 +151,10 @@ TEST_F(DrawingTest, AModelReadAnewIsMeasuredAnew) {
   Draw();
   ASSERT_EQ(model->Model().State.BoundsValid, rt::True);
   // A second model lies far from the first one's sphere: it is drawn and measured, not culled.
-  MdlSpec spec;
-  spec.parts = {SquarePart()};
-  for (auto& v : spec.parts[0].models[0].verts) v.z = 3000;
-  spec.Write(Path("far.mdl"));
+  MdlBuilder desc;
+  desc.parts = {SquarePart()};
+  for (auto& v : desc.parts[0].models[0].verts) v.z = 3000;
+  desc.Write(Path("far.mdl"));
   model->Load_MDL(Path("far.mdl"), engine);
   EXPECT_EQ(model->Model().State.BoundsValid, rt::False);
   dx::Platform::ClearTrace();
@@ -167,20 +167,20 @@ TEST_F(DrawingTest, AModelReadAnewIsMeasuredAnew) {
 
 TEST_F(DrawingTest, IndicesThatNameNothingSkipTheirStep) {
   OpenEngine();
-  MdlSpec spec;
-  spec.textures = {{"a", 4, 4}};
-  spec.parts = {SquarePart()};
-  auto& m = spec.parts[0].models[0];
+  MdlBuilder desc;
+  desc.textures = {{"a", 4, 4}};
+  desc.parts = {SquarePart()};
+  auto& m = desc.parts[0].models[0];
   for (auto& v : m.verts) v = {v.x + 100, v.y + 100, 50};
   m.verts.push_back({150, 150, 50});
   m.bones = {0, 0, 0, 0, 9};  // the last vertex names a bone the skeleton lacks
-  MdlSpec::Mesh far = m.meshes[0];
+  MdlBuilder::Mesh far = m.meshes[0];
   far.commands = {{false, {{0, 0, 0}, {1, 0, 0}, {4, 0, 0}}}};
-  MdlSpec::Mesh stray = m.meshes[0];
+  MdlBuilder::Mesh stray = m.meshes[0];
   stray.skinref = 5;                                             // no such texture
   stray.commands = {{false, {{0, 0, 0}, {1, 0, 0}, {700, 0, 0}}}};  // no such vertex
   m.meshes = {far, stray};
-  spec.Write(Path("stray.mdl"));
+  desc.Write(Path("stray.mdl"));
   model->Load_MDL(Path("stray.mdl"), engine);
   model->SetScale(1, 1, 1);
   model->SetAnimation(0);
@@ -197,10 +197,10 @@ TEST_F(DrawingTest, IndicesThatNameNothingSkipTheirStep) {
 
 TEST_F(DrawingTest, VerticesBeyondTheSeedsKeepTheSeedValues) {
   OpenEngine();
-  MdlSpec spec;
-  spec.parts = {SquarePart()};
-  for (auto& v : spec.parts[0].models[0].verts) v = {v.x + 20000, v.y - 20000, v.z};
-  spec.Write(Path("big.mdl"));
+  MdlBuilder desc;
+  desc.parts = {SquarePart()};
+  for (auto& v : desc.parts[0].models[0].verts) v = {v.x + 20000, v.y - 20000, v.z};
+  desc.Write(Path("big.mdl"));
   model->Load_MDL(Path("big.mdl"), engine);
   model->SetScale(1, 1, 1);
   model->SetAnimation(0);

@@ -8,12 +8,12 @@ namespace {
 
 using ObjectTest = ModelFixture;
 
-MdlSpec NamedSequences(std::vector<std::string> labels) {
-  MdlSpec spec;
-  spec.sequences.clear();
+MdlBuilder NamedSequences(std::vector<std::string> labels) {
+  MdlBuilder desc;
+  desc.sequences.clear();
   int32_t frames = 3;
-  for (const auto& l : labels) spec.sequences.push_back({l, 10, frames++});
-  return spec;
+  for (const auto& l : labels) desc.sequences.push_back({l, 10, frames++});
+  return desc;
 }
 
 TEST_F(ObjectTest, ANewObjectHoldsActorSlotOneAndAnUnfilledMesh) {
@@ -111,15 +111,15 @@ TEST_F(ObjectTest, AnObjectThatLoadedNothingFailsWhereTheModelIsNeeded) {
 }
 
 TEST_F(ObjectTest, LookupsAndSummary) {
-  MdlSpec spec = NamedSequences({" walk ", "run"});
-  spec.sequences[0].fps = 24;
-  spec.parts = {SquarePart(), SquarePart()};
-  spec.parts[0].name = "Body";
-  spec.parts[1].name = "head";
-  spec.parts[1].models.push_back(spec.parts[1].models[0]);
-  spec.parts[1].models[1].name = "helmet";
-  spec.controllers = {{0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 5}};
-  spec.Write(Path("l.mdl"));
+  MdlBuilder desc = NamedSequences({" walk ", "run"});
+  desc.sequences[0].fps = 24;
+  desc.parts = {SquarePart(), SquarePart()};
+  desc.parts[0].name = "Body";
+  desc.parts[1].name = "head";
+  desc.parts[1].models.push_back(desc.parts[1].models[0]);
+  desc.parts[1].models[1].name = "helmet";
+  desc.controllers = {{0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 5}};
+  desc.Write(Path("l.mdl"));
   model->Load_MDL(Path("l.mdl"), nullptr);
   // Names are compared whole, NUL padding included, ignoring case.
   EXPECT_EQ(model->FindBodyPartIndex(std::string("HEAD") + std::string(60, '\0')), 1);

@@ -12,15 +12,15 @@ using ReaderTest = ModelFixture;
 int32_t HeaderField(const Bytes& b, int32_t at) { return FileView(b.data).I32(at); }
 
 TEST_F(ReaderTest, TablesAreReadWithTheirSpareEntriesAndTheStartState) {
-  MdlSpec spec;
-  spec.bones.resize(3);
-  spec.bones[1].name = "child";
-  spec.bones[1].parent = 0;
-  spec.bones[2].value = {1, 2, 3, 0.5f, 0.25f, 0.125f};
-  spec.hitboxes = 2;
-  spec.parts = {SquarePart()};
-  spec.sequences = {{"first"}, {"second"}};
-  const Bytes bytes = spec.Build();
+  MdlBuilder desc;
+  desc.bones.resize(3);
+  desc.bones[1].name = "child";
+  desc.bones[1].parent = 0;
+  desc.bones[2].value = {1, 2, 3, 0.5f, 0.25f, 0.125f};
+  desc.hitboxes = 2;
+  desc.parts = {SquarePart()};
+  desc.sequences = {{"first"}, {"second"}};
+  const Bytes bytes = desc.Build();
   bytes.Write(Path("m.mdl"));
   model->Load_MDL(Path("m.mdl"), nullptr);
 
@@ -53,9 +53,9 @@ TEST_F(ReaderTest, TablesAreReadWithTheirSpareEntriesAndTheStartState) {
 }
 
 TEST_F(ReaderTest, TriangleCommandsBecomeTriangleLists) {
-  using C = MdlSpec::Command;
+  using C = MdlBuilder::Command;
   auto corners = [](int n) {
-    std::vector<MdlSpec::Corner> c;
+    std::vector<MdlBuilder::Corner> c;
     for (int i = 1; i <= n; ++i) c.push_back({static_cast<int16_t>(i), 0, 0});
     return c;
   };
@@ -73,12 +73,12 @@ TEST_F(ReaderTest, TriangleCommandsBecomeTriangleLists) {
       {"fewer corners leave zeros", {{false, corners(3)}}, 2, {1, 2, 3, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    MdlSpec spec;
-    spec.parts = {SquarePart()};
-    spec.parts[0].models[0].verts.resize(6);
-    spec.parts[0].models[0].meshes[0].commands = c.commands;
-    spec.parts[0].models[0].meshes[0].numtris = c.numtris;
-    spec.Write(Path("t.mdl"));
+    MdlBuilder desc;
+    desc.parts = {SquarePart()};
+    desc.parts[0].models[0].verts.resize(6);
+    desc.parts[0].models[0].meshes[0].commands = c.commands;
+    desc.parts[0].models[0].meshes[0].numtris = c.numtris;
+    desc.Write(Path("t.mdl"));
     model = rt::New<cKorva_MDLfile>();
     model->Load_MDL(Path("t.mdl"), nullptr);
     const MDL_MeshTris& tris = model->Model().BodyParts(0).ModelData(0).MeshTris(0);
@@ -89,15 +89,15 @@ TEST_F(ReaderTest, TriangleCommandsBecomeTriangleLists) {
 
 TEST_F(ReaderTest, TextureCoordinatesDivideByTheStoredTextureSize) {
   OpenEngine();
-  MdlSpec spec;
-  spec.textures = {{"skin", 64, 32}};
-  spec.parts = {SquarePart()};
-  spec.parts[0].models[0].meshes[0].commands = {{false, {{0, 32, 16}, {1, 64, 0}, {2, 0, 32}}}};
+  MdlBuilder desc;
+  desc.textures = {{"skin", 64, 32}};
+  desc.parts = {SquarePart()};
+  desc.parts[0].models[0].meshes[0].commands = {{false, {{0, 32, 16}, {1, 64, 0}, {2, 0, 32}}}};
   // A second mesh names a texture the model does not have: its coordinates stay 0.
-  MdlSpec::Mesh stray = spec.parts[0].models[0].meshes[0];
+  MdlBuilder::Mesh stray = desc.parts[0].models[0].meshes[0];
   stray.skinref = 7;
-  spec.parts[0].models[0].meshes.push_back(stray);
-  spec.Write(Path("uv.mdl"));
+  desc.parts[0].models[0].meshes.push_back(stray);
+  desc.Write(Path("uv.mdl"));
   model->Load_MDL(Path("uv.mdl"), engine);
   const auto& data = model->Model().BodyParts(0).ModelData(0);
   const auto& uv = data.MeshTris(0).TexCoords;
@@ -112,9 +112,9 @@ TEST_F(ReaderTest, TextureCoordinatesDivideByTheStoredTextureSize) {
 }
 
 TEST_F(ReaderTest, ControllersStartAt128OnChannelsBelowThree) {
-  MdlSpec spec;
-  for (int32_t index = 0; index <= 4; ++index) spec.controllers.push_back({0, 1, 0, 1, 0, index});
-  spec.Write(Path("c.mdl"));
+  MdlBuilder desc;
+  for (int32_t index = 0; index <= 4; ++index) desc.controllers.push_back({0, 1, 0, 1, 0, index});
+  desc.Write(Path("c.mdl"));
   model->Load_MDL(Path("c.mdl"), nullptr);
   const MDL_ModelData& m = model->Model();
   const float expected[] = {128, 128, 128, 0, 0};
@@ -127,12 +127,12 @@ TEST_F(ReaderTest, ControllersStartAt128OnChannelsBelowThree) {
 }
 
 TEST_F(ReaderTest, AnotherMagicLoadsNothingButThePath) {
-  MdlSpec spec;
-  spec.bones.resize(2);
-  spec.Write(Path("a.mdl"));
+  MdlBuilder desc;
+  desc.bones.resize(2);
+  desc.Write(Path("a.mdl"));
   model->Load_MDL(Path("a.mdl"), nullptr);
   for (const char* id : {"IDSQ", "MDL7", "", "IDS"}) {
-    MdlSpec other;
+    MdlBuilder other;
     other.id = id;
     other.bones.resize(5);
     other.Write(Path("b.mdl"));
@@ -155,17 +155,17 @@ TEST_F(ReaderTest, CompanionFilesAreNamedFromTheModelPath) {
   EXPECT_EQ(cKorva_MDLfile::GroupFileName("x.m", 1), "");
 
   OpenEngine();
-  MdlSpec spec;
-  spec.groups.resize(3);
-  spec.groups[1].data = 0;
-  spec.parts = {SquarePart()};
-  spec.Write(Path("walk.mdl"));
+  MdlBuilder desc;
+  desc.groups.resize(3);
+  desc.groups[1].data = 0;
+  desc.parts = {SquarePart()};
+  desc.Write(Path("walk.mdl"));
   Bytes g1, g2;
   g1.Chars(0, "group one");
   g2.Chars(0, "two");
   g1.Write(Path("walk01.mdl"));
   g2.Write(Path("WALK02.MDL"));  // matched ignoring case, as the file system of the format does
-  MdlSpec textures;
+  MdlBuilder textures;
   textures.bones.clear();
   textures.sequences.clear();
   textures.groups.clear();
@@ -185,10 +185,10 @@ TEST_F(ReaderTest, CompanionFilesAreNamedFromTheModelPath) {
 
 TEST_F(ReaderTest, MissingCompanionsLeaveEmptyImagesAndNoTextures) {
   OpenEngine();
-  MdlSpec spec;
-  spec.groups.resize(2);
-  spec.parts = {SquarePart()};
-  spec.Write(Path("alone.mdl"));
+  MdlBuilder desc;
+  desc.groups.resize(2);
+  desc.parts = {SquarePart()};
+  desc.Write(Path("alone.mdl"));
   model->Load_MDL(Path("alone.mdl"), engine);
   const MDL_ModelData& m = model->Model();
   EXPECT_EQ(model->FileKind(), 1);
@@ -199,10 +199,10 @@ TEST_F(ReaderTest, MissingCompanionsLeaveEmptyImagesAndNoTextures) {
 }
 
 TEST_F(ReaderTest, AModelWithoutVerticesHasNoMeshes) {
-  MdlSpec spec;
-  spec.parts = {SquarePart()};
-  spec.parts[0].models[0].verts.clear();
-  spec.Write(Path("empty.mdl"));
+  MdlBuilder desc;
+  desc.parts = {SquarePart()};
+  desc.parts[0].models[0].verts.clear();
+  desc.Write(Path("empty.mdl"));
   model->Load_MDL(Path("empty.mdl"), nullptr);
   const MDL_SubModelData& d = model->Model().BodyParts(0).ModelData(0);
   EXPECT_FALSE(d.Vertices.IsDimensioned());
@@ -211,11 +211,11 @@ TEST_F(ReaderTest, AModelWithoutVerticesHasNoMeshes) {
 }
 
 TEST_F(ReaderTest, VerticesAndBoneBytesKeepTheirSpares) {
-  MdlSpec spec;
-  spec.bones.resize(2);
-  spec.parts = {SquarePart(4)};
-  spec.parts[0].models[0].bones = {0, 1, 1, 0};
-  spec.Write(Path("v.mdl"));
+  MdlBuilder desc;
+  desc.bones.resize(2);
+  desc.parts = {SquarePart(4)};
+  desc.parts[0].models[0].bones = {0, 1, 1, 0};
+  desc.Write(Path("v.mdl"));
   model->Load_MDL(Path("v.mdl"), nullptr);
   const MDL_SubModelData& d = model->Model().BodyParts(0).ModelData(0);
   ASSERT_EQ(d.Vertices.UBound(), 4);
@@ -231,7 +231,7 @@ TEST_F(ReaderTest, VerticesAndBoneBytesKeepTheirSpares) {
 // from the companion file that stands ready beside it).
 TEST_F(ReaderTest, HeaderTablesThatDoNotFitTheFileAreRefused) {
   OpenEngine();
-  MdlSpec textures;
+  MdlBuilder textures;
   textures.textures = {{"skin", 8, 8}};
   struct Case {
     const char* name;
@@ -254,9 +254,9 @@ TEST_F(ReaderTest, HeaderTablesThatDoNotFitTheFileAreRefused) {
   };
   for (const Case& c : cases) {
     model = rt::New<cKorva_MDLfile>();
-    MdlSpec spec;
-    spec.parts = {SquarePart()};
-    Bytes b = spec.Build();
+    MdlBuilder desc;
+    desc.parts = {SquarePart()};
+    Bytes b = desc.Build();
     b.I32(c.at, c.value);
     b.Write(Path("bad.mdl"));
     textures.Write(Path("badt.mdl"));
@@ -271,10 +271,10 @@ TEST_F(ReaderTest, HeaderTablesThatDoNotFitTheFileAreRefused) {
 // Counts and offsets inside the tables are checked where they are reached: the step that needs
 // them is skipped and the rest of the model still loads.
 TEST_F(ReaderTest, NestedCountsThatDoNotFitSkipTheirStep) {
-  MdlSpec spec;
-  spec.parts = {SquarePart(), SquarePart(3)};
-  spec.sequences = {{"a"}, {"b"}};
-  const Bytes good = spec.Build();
+  MdlBuilder desc;
+  desc.parts = {SquarePart(), SquarePart(3)};
+  desc.sequences = {{"a"}, {"b"}};
+  const Bytes good = desc.Build();
   const int32_t parts = HeaderField(good, 208);
   const int32_t models0 = HeaderField(good, parts + 72);
   const int32_t meshes0 = HeaderField(good, models0 + 76);
@@ -388,6 +388,18 @@ TEST_F(ReaderTest, HalfLifeModelsWithCompanionFilesLoad) {
     EXPECT_EQ(ErrorOf([&] { other->Render(); }), 0) << name;
     engine->D3D_DEV()->EndScene();
   }
+  // manT.mdl holds five textures.
+  ASSERT_EQ(m.TextureSlot.UBound(), 5);
+  EXPECT_EQ(m.TextureSlot(4), 5);
+  EXPECT_EQ(m.TextureSize(2).x, 32.0f);
+  // alpha_test.mdl's one texture is 512 x 512: as documented it keeps a slot and a blank surface.
+  auto wide = rt::New<cKorva_MDLfile>();
+  wide->Load_MDL(kAssimpHL1 + "alpha_test.mdl", engine);
+  ASSERT_EQ(wide->Model().TextureSlot(0), 1);
+  ASSERT_TRUE(wide->TextureSurface(1));
+  EXPECT_EQ(wide->TextureSurface(1)->Width(), 256);
+  EXPECT_EQ(dx::Platform::SurfacePicture(*wide->TextureSurface(1)).At(100, 100) & 0xFFFFFFu, 0u);
+
   auto groups = rt::New<cKorva_MDLfile>();
   groups->Load_MDL(kAssimpHL1 + "duplicate_sequence_groups/duplicate_sequence_groups.mdl", engine);
   ASSERT_EQ(groups->Model().GroupImages.UBound(), 9);

@@ -135,7 +135,7 @@ inline std::vector<uint8_t> AnimBlock(const std::vector<std::array<Stream, 6>>& 
   return b.data;
 }
 
-struct MdlSpec {
+struct MdlBuilder {
   struct Bone {
     std::string name = "bone";
     int32_t parent = -1;
@@ -322,14 +322,14 @@ struct MdlSpec {
 };
 
 // A square of two triangles (one strip of four corners) on bone 0, textured by texture 0.
-inline MdlSpec::BodyPart SquarePart(float size = 10) {
-  MdlSpec::Model m;
+inline MdlBuilder::BodyPart SquarePart(float size = 10) {
+  MdlBuilder::Model m;
   m.verts = {{0, 0, 0}, {size, 0, 0}, {0, size, 0}, {size, size, 0}};
   m.bones = {0, 0, 0, 0};
-  MdlSpec::Mesh mesh;
+  MdlBuilder::Mesh mesh;
   mesh.commands = {{false, {{0, 0, 0}, {1, 4, 0}, {2, 0, 4}, {3, 4, 4}}}};
   m.meshes = {mesh};
-  MdlSpec::BodyPart part;
+  MdlBuilder::BodyPart part;
   part.models = {m};
   return part;
 }
@@ -338,7 +338,7 @@ inline MdlSpec::BodyPart SquarePart(float size = 10) {
 // Synthetic MD2 files
 // ---------------------------------------------------------------------------------------------
 
-struct Md2Spec {
+struct Md2Builder {
   struct Frame {
     std::string name;  // up to 16 characters (16 leave no NUL)
     D3DVECTOR scale{1, 1, 1}, translate;
@@ -353,8 +353,8 @@ struct Md2Spec {
   std::vector<Frame> frames;
 
   // Frames named `names`, vertex v of frame f at (f + v, 2 f, 3 v) with scale 1.
-  static Md2Spec Named(const std::vector<std::string>& names) {
-    Md2Spec s;
+  static Md2Builder Named(const std::vector<std::string>& names) {
+    Md2Builder s;
     for (size_t f = 0; f < names.size(); ++f) {
       Frame fr;
       fr.name = names[f];

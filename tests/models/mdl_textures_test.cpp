@@ -7,8 +7,8 @@ namespace {
 
 using TexturesTest = ModelFixture;
 
-MdlSpec::Texture Solid(const std::string& name, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
-  MdlSpec::Texture t{name, w, h};
+MdlBuilder::Texture Solid(const std::string& name, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
+  MdlBuilder::Texture t{name, w, h};
   t.pixels.assign(static_cast<size_t>(w) * h, 1);
   t.palette.assign(768, 0);
   t.palette[3] = r, t.palette[4] = g, t.palette[5] = b;
@@ -37,14 +37,14 @@ TEST(RoundTextureSize, RoundsEachSideUpToAPowerOfTwoUpTo256) {
 
 TEST_F(TexturesTest, TexelsAreStretchedOverThePowerOfTwoSurfaceInPaletteColours) {
   OpenEngine();
-  MdlSpec spec;
+  MdlBuilder desc;
   // 100 x 20: the left half palette entry 1 (pure red), the right half entry 2 (pure blue).
-  MdlSpec::Texture t = Solid("halves", 100, 20, 255, 0, 0);
+  MdlBuilder::Texture t = Solid("halves", 100, 20, 255, 0, 0);
   for (int y = 0; y < 20; ++y)
     for (int x = 50; x < 100; ++x) t.pixels[static_cast<size_t>(y) * 100 + x] = 2;
   t.palette[6] = 0, t.palette[7] = 0, t.palette[8] = 255;
-  spec.textures = {t};
-  spec.Write(Path("halves.mdl"));
+  desc.textures = {t};
+  desc.Write(Path("halves.mdl"));
   model->Load_MDL(Path("halves.mdl"), engine);
 
   const MDL_ModelData& m = model->Model();
@@ -68,9 +68,9 @@ TEST_F(TexturesTest, TexelsAreStretchedOverThePowerOfTwoSurfaceInPaletteColours)
 
 TEST_F(TexturesTest, ATextureWiderThan256EndsTheLoadingAfterABlankSurface) {
   OpenEngine();
-  MdlSpec spec;
-  spec.textures = {Solid("one", 8, 8, 0, 255, 0), Solid("wide", 512, 4, 255, 255, 255), Solid("three", 8, 8, 1, 2, 3)};
-  spec.Write(Path("wide.mdl"));
+  MdlBuilder desc;
+  desc.textures = {Solid("one", 8, 8, 0, 255, 0), Solid("wide", 512, 4, 255, 255, 255), Solid("three", 8, 8, 1, 2, 3)};
+  desc.Write(Path("wide.mdl"));
   model->Load_MDL(Path("wide.mdl"), engine);
   const MDL_ModelData& m = model->Model();
   EXPECT_EQ(m.TextureSlot(0), 1);
@@ -88,9 +88,9 @@ TEST_F(TexturesTest, ATextureWiderThan256EndsTheLoadingAfterABlankSurface) {
 
 TEST_F(TexturesTest, PixelDataOutsideTheFileEndsTheLoadingThere) {
   OpenEngine();
-  MdlSpec spec;
-  spec.textures = {Solid("one", 4, 4, 9, 9, 9), Solid("huge", 4, 4, 0, 0, 0), Solid("three", 4, 4, 0, 0, 0)};
-  Bytes b = spec.Build();
+  MdlBuilder desc;
+  desc.textures = {Solid("one", 4, 4, 9, 9, 9), Solid("huge", 4, 4, 0, 0, 0), Solid("three", 4, 4, 0, 0, 0)};
+  Bytes b = desc.Build();
   const int32_t table = FileView(b.data).I32(184);
   // 65536 x 65536 texels: 2^32, which a 32-bit product would wrap to 0.
   b.I32(table + 80 + 68, 65536);
@@ -113,9 +113,9 @@ TEST_F(TexturesTest, PixelDataOutsideTheFileEndsTheLoadingThere) {
 
 TEST_F(TexturesTest, AnEmptyTextureGetsNoSurfaceAndTheNextOneLoads) {
   OpenEngine();
-  MdlSpec spec;
-  spec.textures = {Solid("none", 0, 8, 0, 0, 0), Solid("next", 4, 4, 0, 0, 255)};
-  spec.Write(Path("zero.mdl"));
+  MdlBuilder desc;
+  desc.textures = {Solid("none", 0, 8, 0, 0, 0), Solid("next", 4, 4, 0, 0, 255)};
+  desc.Write(Path("zero.mdl"));
   model->Load_MDL(Path("zero.mdl"), engine);
   EXPECT_EQ(model->Model().TextureSlot(0), 0);
   EXPECT_EQ(model->Model().TextureSlot(1), 1);
@@ -124,9 +124,9 @@ TEST_F(TexturesTest, AnEmptyTextureGetsNoSurfaceAndTheNextOneLoads) {
 
 TEST_F(TexturesTest, ASecondLoadTakesSlotsAfterTheFirstAndReleasesItsSurfaces) {
   OpenEngine();
-  MdlSpec spec;
-  spec.textures = {Solid("a", 4, 4, 255, 0, 0), Solid("b", 4, 4, 0, 255, 0)};
-  spec.Write(Path("two.mdl"));
+  MdlBuilder desc;
+  desc.textures = {Solid("a", 4, 4, 255, 0, 0), Solid("b", 4, 4, 0, 255, 0)};
+  desc.Write(Path("two.mdl"));
   model->Load_MDL(Path("two.mdl"), engine);
   EXPECT_EQ(model->Model().TextureSlot(0), 1);
   EXPECT_EQ(model->Model().TextureSlot(1), 2);
@@ -142,9 +142,9 @@ TEST_F(TexturesTest, ASecondLoadTakesSlotsAfterTheFirstAndReleasesItsSurfaces) {
 
 TEST_F(TexturesTest, ALongLivedObjectReusesReleasedSlotsPastTheLimit) {
   OpenEngine();
-  MdlSpec spec;
-  for (int i = 0; i < 8; ++i) spec.textures.push_back(Solid("t" + std::to_string(i), 2, 2, 0, 0, 200));
-  spec.Write(Path("eight.mdl"));
+  MdlBuilder desc;
+  for (int i = 0; i < 8; ++i) desc.textures.push_back(Solid("t" + std::to_string(i), 2, 2, 0, 0, 200));
+  desc.Write(Path("eight.mdl"));
   for (int load = 0; load < 130; ++load) model->Load_MDL(Path("eight.mdl"), engine);  // 1040 textures
   const MDL_ModelData& m = model->Model();
   for (int32_t i = 0; i < 8; ++i) {
