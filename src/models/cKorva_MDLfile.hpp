@@ -131,7 +131,7 @@ class cKorva_MDLfile : public rt::Object {
   // ======================================================================================
   // The class's own procedures (not part of the default interface)
   // ======================================================================================
-  // Object (Part of loading and lookups)
+  // Object: loading and lookups
   void SetMD2AnimRange(int16_t index);
   void SetModelLoaded(rt::Boolean flag);
   void InitSkeletonIfLoaded();
