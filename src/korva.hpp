@@ -54,6 +54,7 @@
 #include "engine/korva_DX7.hpp"
 
 #include "models/cKorva_3DSfile.hpp"
+#include "models/cKorva_MDLfile.hpp"
 #include "models/cKorva_Xfile.hpp"
 
 #include "scenery/cKorva_AI.hpp"
