@@ -30,7 +30,7 @@ Bytes TwoMeshes() {
                                                   FaceArray({{0, 1, 2, 7}})})))}));
 }
 
-struct ObjectTest : rendertest::EngineFixture {
+struct TdsObjectTest : rendertest::EngineFixture {
   TempDir dir;
   rt::Ref<cKorva_3DSfile> model = rt::New<cKorva_3DSfile>();
 
@@ -45,7 +45,7 @@ struct ObjectTest : rendertest::EngineFixture {
 };
 
 // The whole device-call log of one Render under the object's own placement.
-TEST_F(ObjectTest, RenderSetsLightMaterialsAndStatesAndDrawsEachGroup) {
+TEST_F(TdsObjectTest, RenderSetsLightMaterialsAndStatesAndDrawsEachGroup) {
   Open(TwoMeshes());
   model->Set_Scale(1, 2, 3);
   model->Set_Position(10, 20, 30);
@@ -96,7 +96,7 @@ TEST_F(ObjectTest, RenderSetsLightMaterialsAndStatesAndDrawsEachGroup) {
   EXPECT_EQ(log, golden);
 }
 
-TEST_F(ObjectTest, RenderWithoutOwnPlacementKeepsTheHostsWorldAndBindsTheTexture) {
+TEST_F(TdsObjectTest, RenderWithoutOwnPlacementKeepsTheHostsWorldAndBindsTheTexture) {
   Open(TwoMeshes(), "skin.png");  // a name no picture reader takes: a blank texture
   ASSERT_TRUE(model->texture());
   dx::Platform::ClearTrace();
@@ -111,14 +111,14 @@ TEST_F(ObjectTest, RenderWithoutOwnPlacementKeepsTheHostsWorldAndBindsTheTexture
   EXPECT_TRUE(Calls({"SetTransform"}).empty());
 }
 
-TEST_F(ObjectTest, RenderBeforeAnyLoadSetsNothing) {
+TEST_F(TdsObjectTest, RenderBeforeAnyLoadSetsNothing) {
   RenderInScene(rt::True);
   EXPECT_EQ(Calls({"BeginScene", "EndScene"}).size(), dx::Platform::Trace().size());
   // Nothing is needed of the engine either.
   EXPECT_EQ(ErrorOf([&] { model->Render(nullptr, rt::True); }), 0);
 }
 
-TEST_F(ObjectTest, OwnPlacementBeforeSetScaleCollapsesTheModel) {
+TEST_F(TdsObjectTest, OwnPlacementBeforeSetScaleCollapsesTheModel) {
   Open(TwoMeshes());
   dx::Platform::ClearTrace();
   RenderInScene(rt::True);
@@ -127,7 +127,7 @@ TEST_F(ObjectTest, OwnPlacementBeforeSetScaleCollapsesTheModel) {
   for (int i : {1, 6, 11}) EXPECT_EQ(world[1].args[size_t(i)], 0) << i;  // m11, m22, m33
 }
 
-TEST_F(ObjectTest, OpenReadsTheCapabilityAndSetsUpTheLight) {
+TEST_F(TdsObjectTest, OpenReadsTheCapabilityAndSetsUpTheLight) {
   auto caps = dx::Platform::DefaultDeviceCaps();
   caps.dpcTriCaps.lAlphaCmpCaps &= ~dx::D3DPCMPCAPS_GREATEREQUAL;
   dx::Platform::SetDeviceCaps(caps);
@@ -149,7 +149,7 @@ TEST_F(ObjectTest, OpenReadsTheCapabilityAndSetsUpTheLight) {
             "SetLight(0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 6, 7, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0)");
 }
 
-TEST_F(ObjectTest, OpenWithoutDeviceOrWithABadTextureReadsNothingAndReportsNothing) {
+TEST_F(TdsObjectTest, OpenWithoutDeviceOrWithABadTextureReadsNothingAndReportsNothing) {
   const std::string file = Write("m.3ds", TwoMeshes());
   auto bare = rt::New<korva_DX7>();  // no device yet
   model->CAPA_alphaTESTING(rt::True);
@@ -169,7 +169,7 @@ TEST_F(ObjectTest, OpenWithoutDeviceOrWithABadTextureReadsNothingAndReportsNothi
   EXPECT_TRUE(Draws().empty());
 }
 
-TEST_F(ObjectTest, OpenMakesA64By64TextureOnlyWhenAFileIsGiven) {
+TEST_F(TdsObjectTest, OpenMakesA64By64TextureOnlyWhenAFileIsGiven) {
   Open(TwoMeshes(), "skin.png");
   const auto first = model->texture();
   ASSERT_TRUE(first);
@@ -181,14 +181,14 @@ TEST_F(ObjectTest, OpenMakesA64By64TextureOnlyWhenAFileIsGiven) {
   EXPECT_EQ(model->texture().get(), first.get());
 }
 
-TEST_F(ObjectTest, ReadErrorsReachTheHost) {
+TEST_F(TdsObjectTest, ReadErrorsReachTheHost) {
   EXPECT_EQ(ErrorOf([&] { model->Open_3ds(engine, dir.File("none.3ds")); }), 53);
   EXPECT_EQ(ErrorOf([&] { model->Open_3ds(engine, ""); }), 52);
   EXPECT_EQ(ErrorOf([&] { model->Open_3ds(engine, dir.path()); }), 75);  // a folder
   EXPECT_EQ(ErrorOf([&] { Open(ChunkWithLength(0x4D4D, 2, {})); }), 321);
 }
 
-TEST_F(ObjectTest, TheFileIsClosedOnEveryPath) {
+TEST_F(TdsObjectTest, TheFileIsClosedOnEveryPath) {
   auto openFiles = [] {
     size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
@@ -204,7 +204,7 @@ TEST_F(ObjectTest, TheFileIsClosedOnEveryPath) {
   EXPECT_EQ(openFiles(), before);
 }
 
-TEST_F(ObjectTest, AModelLeftInconsistentByAFailedLoadMakesRenderFail) {
+TEST_F(TdsObjectTest, AModelLeftInconsistentByAFailedLoadMakesRenderFail) {
   Bytes b;
   for (int i = 0; i < 101; ++i) Append(b, SquareMesh("m"));
   // On a new object the light is never set up: the device refuses the all-zero light.
@@ -220,7 +220,7 @@ TEST_F(ObjectTest, AModelLeftInconsistentByAFailedLoadMakesRenderFail) {
   EXPECT_EQ(Draws().size(), 100u);
 }
 
-TEST_F(ObjectTest, ASecondOpenKeepsWhatTheNewFileDoesNotOverwrite) {
+TEST_F(TdsObjectTest, ASecondOpenKeepsWhatTheNewFileDoesNotOverwrite) {
   Open(TwoMeshes());
   // One mesh naming "red" again without colours: the slot keeps the first file's red.
   Open(File(Cat({Material(MaterialName("red")), SquareMesh("sq", MaterialGroup("red", {0}))})));
@@ -236,13 +236,13 @@ TEST_F(ObjectTest, ASecondOpenKeepsWhatTheNewFileDoesNotOverwrite) {
   EXPECT_EQ(Calls({"SetRenderState"})[4], rendertest::RS(22, 3));
 }
 
-TEST_F(ObjectTest, RenderFailsWithoutEngineOrDevice) {
+TEST_F(TdsObjectTest, RenderFailsWithoutEngineOrDevice) {
   Open(TwoMeshes());
   EXPECT_EQ(ErrorOf([&] { model->Render(nullptr); }), 91);
   EXPECT_EQ(ErrorOf([&] { model->Render(rt::New<korva_DX7>()); }), 91);
 }
 
-TEST_F(ObjectTest, PlacementAndVectorMembers) {
+TEST_F(TdsObjectTest, PlacementAndVectorMembers) {
   model->Set_Position(1, 2.5, "3");
   model->Set_Rotation(0, 90, 180);
   model->Set_Scale(2, 2, 2);

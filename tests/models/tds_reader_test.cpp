@@ -15,14 +15,14 @@ using namespace tds;
 using korva::FaceGroup3DS;
 using korva::Model3DS;
 
-struct ReaderTest : ::testing::Test {
+struct TdsReaderTest : ::testing::Test {
   std::unique_ptr<Model3DS> model = std::make_unique<Model3DS>();
   Model3DS& m = *model;
 };
 
 float Length(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
 
-TEST_F(ReaderTest, OneMeshWithoutMaterialGroupsGetsOneDefaultGroupOverAllFaces) {
+TEST_F(TdsReaderTest, OneMeshWithoutMaterialGroupsGetsOneDefaultGroupOverAllFaces) {
   ReadInto(m, File(SquareMesh("sq")));
   ASSERT_EQ(m.ObjectCount, 1);
   const auto& mesh = m.Objects[0];
@@ -40,7 +40,7 @@ TEST_F(ReaderTest, OneMeshWithoutMaterialGroupsGetsOneDefaultGroupOverAllFaces) 
   }
 }
 
-TEST_F(ReaderTest, MasterScaleAppliesAndTheFilesZBecomesTheVerticalAxis) {
+TEST_F(TdsReaderTest, MasterScaleAppliesAndTheFilesZBecomesTheVerticalAxis) {
   ReadInto(m, File(Cat({MasterScale(2), NamedObject("p", TriMesh(PointArray({{1, 2, 3}, {-1, 0.5f, 0}})))})));
   ASSERT_EQ(m.ObjectCount, 1);
   const auto& v = m.Objects[0].Vertices;
@@ -52,7 +52,7 @@ TEST_F(ReaderTest, MasterScaleAppliesAndTheFilesZBecomesTheVerticalAxis) {
   EXPECT_EQ(v[1].z, 1);
 }
 
-TEST_F(ReaderTest, FaceOrderFollowsTheEdgeFlags) {
+TEST_F(TdsReaderTest, FaceOrderFollowsTheEdgeFlags) {
   // a, b, c = 0, 1, 2 as read; the orders that each flags value gives.
   const std::vector<std::vector<uint16_t>> expected = {{0, 2, 1}, {1, 2, 0}, {2, 0, 1}, {1, 0, 2},
                                                        {1, 2, 0}, {0, 2, 1}, {2, 1, 0}, {0, 1, 2}};
@@ -68,7 +68,7 @@ TEST_F(ReaderTest, FaceOrderFollowsTheEdgeFlags) {
   }
 }
 
-TEST_F(ReaderTest, NormalsAreUnitFaceNormalsSummedOverSharedVertices) {
+TEST_F(TdsReaderTest, NormalsAreUnitFaceNormalsSummedOverSharedVertices) {
   // Two faces folded at the edge 0-1: one in the file's x-y plane, one in its x-z plane.
   ReadInto(m, File(NamedObject(
                   "fold", TriMesh(Cat({PointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 5, 5}}),
@@ -102,7 +102,7 @@ TEST_F(ReaderTest, NormalsAreUnitFaceNormalsSummedOverSharedVertices) {
 }
 
 // The normals against the root object's own vector procedures, on a random mesh.
-TEST_F(ReaderTest, NormalsMatchTheRootObjectsVectorArithmetic) {
+TEST_F(TdsReaderTest, NormalsMatchTheRootObjectsVectorArithmetic) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-50, 50);
   std::uniform_int_distribution<int> pick(0, 39);
@@ -134,7 +134,7 @@ TEST_F(ReaderTest, NormalsMatchTheRootObjectsVectorArithmetic) {
   }
 }
 
-TEST_F(ReaderTest, MaterialChunksSetTheCurrentSlot) {
+TEST_F(TdsReaderTest, MaterialChunksSetTheCurrentSlot) {
   ReadInto(m, File(Cat({Material(Cat({MaterialName("plain"), ColourBytes(0xA010, 0, 0, 0), ColourBytes(0xA020, 0, 0, 0),
                                       ColourBytes(0xA030, 255, 51, 0), PercentInt(0xA040, 40),
                                       PercentInt(0xA050, 25)})),
@@ -180,7 +180,7 @@ TEST_F(ReaderTest, MaterialChunksSetTheCurrentSlot) {
   EXPECT_EQ(m.Materials[3].ambient.r, 0);
 }
 
-TEST_F(ReaderTest, TextureAndBackgroundNamesOpenTheirOwnSlots) {
+TEST_F(TdsReaderTest, TextureAndBackgroundNamesOpenTheirOwnSlots) {
   ReadInto(m, File(Cat({Material(Cat({MaterialName("wood"), Chunk(0xA200, Chunk(0xA300, Str("WOOD.JPG"))),
                                       ColourBytes(0xA020, 255, 0, 0)})),
                         Chunk(0x1100, Str("sky.bmp"))})));
@@ -195,7 +195,7 @@ TEST_F(ReaderTest, TextureAndBackgroundNamesOpenTheirOwnSlots) {
   EXPECT_EQ(m.ShadeMode[3], 1);
 }
 
-TEST_F(ReaderTest, MaterialGroupsTakeTheirSlotAndTheirFaces) {
+TEST_F(TdsReaderTest, MaterialGroupsTakeTheirSlotAndTheirFaces) {
   const Bytes materials = Cat({Material(Cat({MaterialName("red"), Chunk(0xA081, {}), Chunk(0xA100, U16(2))})),
                                Material(MaterialName("blue"))});
   ReadInto(m, File(Cat({materials, SquareMesh("sq", Cat({MaterialGroup("blue", {1}), MaterialGroup("red", {0})}))})));
@@ -219,7 +219,7 @@ TEST_F(ReaderTest, MaterialGroupsTakeTheirSlotAndTheirFaces) {
   EXPECT_EQ(m.Objects[0].Groups[0].IndexCount, 6);
 }
 
-TEST_F(ReaderTest, ANamedObjectWithoutMeshRewritesTheMeshBeforeIt) {
+TEST_F(TdsReaderTest, ANamedObjectWithoutMeshRewritesTheMeshBeforeIt) {
   // Kept as the system does it: the light's named object finishes the square a second time,
   // with no groups of its own, so the square's one material group becomes the default group.
   ReadInto(m, File(Cat({Material(MaterialName("red")), SquareMesh("sq", MaterialGroup("red", {1})), Light("lamp")})));
@@ -231,7 +231,7 @@ TEST_F(ReaderTest, ANamedObjectWithoutMeshRewritesTheMeshBeforeIt) {
   EXPECT_EQ(mesh.Groups[0].IndexCount, 6);
 }
 
-TEST_F(ReaderTest, LongNamesAreCutAndTheChunkAfterThemStillRead) {
+TEST_F(TdsReaderTest, LongNamesAreCutAndTheChunkAfterThemStillRead) {
   const std::string longName(1000, 'n');
   ReadInto(m, File(Cat({Material(MaterialName(longName)), SquareMesh(longName, MaterialGroup(longName, {0, 1}))})));
   EXPECT_EQ(m.MaterialName[1], longName.substr(0, korva::Reader3DS::kMaxNameLength));
@@ -239,7 +239,7 @@ TEST_F(ReaderTest, LongNamesAreCutAndTheChunkAfterThemStillRead) {
   EXPECT_EQ(m.Objects[0].Groups[0].Material, 1);
 }
 
-TEST_F(ReaderTest, EmptyAndUnknownChunksLoadNothing) {
+TEST_F(TdsReaderTest, EmptyAndUnknownChunksLoadNothing) {
   ReadInto(m, {});
   EXPECT_EQ(m.ObjectCount, 0);
   ReadInto(m, File(Cat({Chunk(0x1234, Bytes(20, 0xEE)), Chunk(0xB000, Chunk(0x4110, Bytes(50, 0xFF)))})));
@@ -248,7 +248,7 @@ TEST_F(ReaderTest, EmptyAndUnknownChunksLoadNothing) {
 }
 
 // Damaged files: each ends the load with its error and the walk ends.
-TEST_F(ReaderTest, DamagedFilesEndTheLoadWithAnError) {
+TEST_F(TdsReaderTest, DamagedFilesEndTheLoadWithAnError) {
   const Bytes tri = PointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
   auto meshes = [&](int n) {
     Bytes b;
@@ -309,7 +309,7 @@ TEST_F(ReaderTest, DamagedFilesEndTheLoadWithAnError) {
   }
 }
 
-TEST_F(ReaderTest, WhatWasReadBeforeAnErrorStays) {
+TEST_F(TdsReaderTest, WhatWasReadBeforeAnErrorStays) {
   Bytes b;
   for (int i = 0; i < 101; ++i) Append(b, NamedObject("m", TriMesh(PointArray({{float(i), 0, 0}}))));
   EXPECT_EQ(ErrorOf([&] { ReadInto(m, b); }), 9);

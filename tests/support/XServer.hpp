@@ -42,7 +42,7 @@ class XServer : public ::testing::Environment {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive the test program
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-br", "-nolisten", "tcp",
             (char*)nullptr);
       _exit(127);
     }

@@ -254,3 +254,40 @@ TEST(SdlAudio, APlayingSoundReachesTheAudioDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Full screen takes the whole real screen (the mode scaled onto it) and leaving gives it back.
+TEST(SdlFullScreen, TheModeFillsTheScreenUntilTheEngineLeavesIt) {
+  if (!korva::testsupport::XServer::Ready()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+  dx::Platform::Reset();
+  rt::Env().printMessages = false;
+  ASSERT_TRUE(dx::Platform::UseBackend("sdl"));
+  win::HWND hwnd = dx::Platform::CreateWindow(0, 0, 320, 240, "korva-fullscreen-host");
+  auto engine = rt::New<korva_DX7>();
+  ASSERT_EQ(engine->Initialize_fullscreen(hwnd, 640, 480, 16), rt::True);
+  engine->device_CLEAR_COLOR(static_cast<int32_t>(0xFF00FF00u));
+  for (int i = 0; i < 3; ++i) {
+    engine->Clear_3D();
+    engine->FLIPP(hwnd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  auto centre = [] {
+    const std::string png = (fs::temp_directory_path() / ("korva-fs-" + std::to_string(getpid()) + ".png")).string();
+    Shell("import -window root png:" + png + " 2>/dev/null");
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = ReadPng(png, w, h);
+    fs::remove(png);
+    return px.empty() ? 0u : px[static_cast<size_t>(h / 2) * w + w / 2] & 0xFFFFFF;
+  };
+  EXPECT_EQ(centre(), 0x00FF00u);  // green over the whole 1024 x 768 screen
+  auto screenWindows = [] { return Shell("xdotool search --onlyvisible --name '^Korva$' | wc -l"); };
+  EXPECT_EQ(screenWindows(), "1");
+  engine->FreeDX(hwnd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(screenWindows(), "0");  // the screen given back
+  engine = nullptr;
+  dx::Platform::Reset();
+}
+
+}  // namespace
