@@ -149,7 +149,7 @@ void cKorva_MDLfile::Render_MD2(rt::Boolean USE_inFileTexture) {
   const double floorFrame = std::floor(double(MD2Frame_));
   if (!rt::FitsIn<int32_t>(floorFrame)) rt::Raise(rt::errSubscript);
   const int32_t cur = static_cast<int32_t>(floorFrame);
-  const int32_t next = cur >= MD2EndFrame_ ? rt::CLng(MD2StartFrame_) : cur + 1;
+  const int32_t next = static_cast<float>(cur) >= MD2EndFrame_ ? rt::CLng(MD2StartFrame_) : cur + 1;
   const float s = rt::StoreSingle(double(MD2Frame_) - cur);
 
   const int32_t corners = MD2VertexIndex_.UBound();  // 3 x num_tris; the last entry is a spare

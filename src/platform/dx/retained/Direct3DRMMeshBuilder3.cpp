@@ -275,7 +275,8 @@ void Direct3DRMMeshBuilder3::GenerateNormals(float crease, int32_t flags) {
       double x = 0, y = 0, z = 0;
       for (const auto& d : distinct)
         if (Dot(distinct[a].first, d.first) >= minCos)
-          x += d.first.x * d.second, y += d.first.y * d.second, z += d.first.z * d.second;
+          x += d.first.x * static_cast<float>(d.second), y += d.first.y * static_cast<float>(d.second),
+          z += d.first.z * static_cast<float>(d.second);
       result[a] = Normalised(x, y, z);
     }
     for (size_t i = 0; i < n; ++i) mesh_.cornerNormals[cs[i]] = result[slot[i]];
