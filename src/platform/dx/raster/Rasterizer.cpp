@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -433,8 +432,9 @@ void FillRect(const win::PixelView& v, bool depth, uint32_t value, int x0, int y
 
 // Runs fn(task, worker) over tasks on the calling thread (worker 0) and the workers. A worker
 // joins a run when it wakes while tasks are left; the run is over when every joined worker has
-// left, so a worker that wakes late never delays it. Idle workers spin a little before they
-// sleep: the phases of a flush follow each other closely.
+// left, so a worker that wakes late never delays it. Idle workers sleep, and a run wakes no more
+// of them than it has tasks for the caller to share: spinning workers take the processors from
+// the threads that have work, so that more threads would draw a small scene more slowly.
 class Pool {
  public:
   ~Pool() { Resize(0); }
@@ -457,28 +457,27 @@ class Pool {
       for (int i = 0; i < tasks; ++i) fn(i, 0);
       return;
     }
-    bool sleepers;
+    int wake;
+    bool everyone;
     {
       std::lock_guard<std::mutex> lk(mu_);
       fn_ = &fn;
       tasks_ = tasks;
       next_.store(0, std::memory_order_relaxed);
       gen_.fetch_add(1, std::memory_order_release);
-      sleepers = sleeping_ > 0;
+      wake = std::min(sleeping_, tasks - 1);
+      everyone = wake == sleeping_;
     }
-    if (sleepers) wake_.notify_all();
+    if (everyone)
+      wake_.notify_all();
+    else
+      for (int i = 0; i < wake; ++i) wake_.notify_one();
     Work(fn, tasks, 0);
-    for (int spin = 0; busy_.load(std::memory_order_acquire) != 0; ++spin) {
-      if (spin < 4096) {
-        _mm_pause();
-        continue;
-      }
-      std::unique_lock<std::mutex> lk(mu_);
-      left_.wait(lk, [this] { return busy_.load(std::memory_order_acquire) == 0; });
-      break;
-    }
-    std::lock_guard<std::mutex> lk(mu_);  // the last worker has left the run
-    fn_ = nullptr;
+    // The caller is not idle: its run ends in moments, when the last worker leaves.
+    for (int spin = 0; spin < 2048 && busy_.load(std::memory_order_acquire) != 0; ++spin) _mm_pause();
+    std::unique_lock<std::mutex> lk(mu_);
+    left_.wait(lk, [this] { return busy_.load(std::memory_order_acquire) == 0; });
+    fn_ = nullptr;  // the last worker has left the run
   }
 
  private:
@@ -491,11 +490,6 @@ class Pool {
   }
   void Loop(int id, uint64_t seen) {
     for (;;) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
-      for (int spin = 1; gen_.load(std::memory_order_acquire) == seen; ++spin) {
-        _mm_pause();
-        if ((spin & 63) == 0 && std::chrono::steady_clock::now() > until) break;
-      }
       const std::function<void(int, int)>* fn;
       int tasks;
       {
