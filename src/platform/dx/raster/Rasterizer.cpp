@@ -115,7 +115,7 @@ int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode,
   ScreenMap& m = d.m;
   // Only the header and the stages in use are reset: a whole context is large.
   static const DrawCtx kDefaultCtx{};
-  std::memcpy(static_cast<void*>(&c), &kDefaultCtx, offsetof(DrawCtx, st));
+  std::memcpy(static_cast<void*>(&c), &kDefaultCtx, CtxBytes(kDefaultCtx, 0));
   v = VertexCtx{};
   m = ScreenMap{};
   if (!UsableView(t.color) || !TargetKindOf(t.color.format, c.target)) return DDERR_INVALIDPIXELFORMAT;
@@ -653,8 +653,8 @@ struct Rasterizer::Impl {
 
   const DrawCtx& Ctx(uint32_t offset) const { return *reinterpret_cast<const DrawCtx*>(ctxBytes.data() + offset); }
   uint32_t AddCtx(const DrawCtx& c) {
-    const size_t size = offsetof(DrawCtx, st) + sizeof(StageCtx) * static_cast<size_t>(c.nStages);
-    if (lastCtxSize == size && std::memcmp(ctxBytes.data() + lastCtx, &c, size) == 0) return static_cast<uint32_t>(lastCtx);
+    const size_t size = CtxBytes(c);
+    if (lastCtxSize == size && SameCtx(Ctx(static_cast<uint32_t>(lastCtx)), c)) return static_cast<uint32_t>(lastCtx);
     const size_t at = ctxBytes.size();
     ctxBytes.resize(at + ((size + 15) & ~size_t(15)));
     std::memcpy(ctxBytes.data() + at, &c, size);
