@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/dx/DXErrors.hpp"
@@ -439,6 +441,7 @@ class Pool {
  public:
   ~Pool() { Resize(0); }
   int Size() const { return static_cast<int>(workers_.size()); }
+  // Starts up to n workers; fewer when the system cannot start more threads.
   void Resize(int n) {
     {
       std::lock_guard<std::mutex> lk(mu_);
@@ -450,7 +453,12 @@ class Pool {
     workers_.clear();
     stop_ = false;
     const uint64_t start = gen_.load();
-    for (int i = 0; i < n; ++i) workers_.emplace_back([this, i, start] { Loop(i + 1, start); });
+    try {
+      workers_.reserve(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) workers_.emplace_back([this, i, start] { Loop(i + 1, start); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
   }
   void Run(int tasks, const std::function<void(int, int)>& fn) {
     if (workers_.empty() || tasks <= 1) {
@@ -879,8 +887,9 @@ Rasterizer::~Rasterizer() = default;
 void Rasterizer::SetThreads(int threads) {
   impl_->Flush();
   threads = std::clamp(threads, 0, 256);
-  impl_->threads = threads;
   impl_->pool.Resize(threads > 1 ? threads - 1 : 0);
+  // The threads that could be started (the caller draws too).
+  impl_->threads = threads > 1 ? impl_->pool.Size() + 1 : threads;
 }
 int Rasterizer::Threads() const { return impl_->threads; }
 
