@@ -23,13 +23,21 @@ namespace {
 thread_local size_t tFailFrom = SIZE_MAX;
 }  // namespace
 
+// Every unaligned form is replaced, so that each allocation is freed by its own kind.
 void* operator new(size_t n) {
   if (n >= tFailFrom) throw std::bad_alloc();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return n >= tFailFrom ? nullptr : std::malloc(n ? n : 1); }
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace korva::dx::testing {
 namespace {
