@@ -108,16 +108,21 @@ TEST(RenderThreads, APipelineThatCannotStartItsWorkersDrawsOnTheCallingThread) {
     if (::getuid() == 0 && ::setuid(65534) != 0) ::_exit(77);
     const rlimit none{0, 0};
     if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(77);
-    raster::Rasterizer r;
-    r.SetThreads(8);
-    if (r.Threads() != 1) ::_exit(1);
-    std::vector<uint32_t> color(64 * 64, 0);
-    raster::RenderTarget t;
-    t.color = win::PixelView{reinterpret_cast<uint8_t*>(color.data()), 64, 64, 256, win::PixelFormat::XRGB8888, nullptr};
-    const D3DVIEWPORT7 vp{0, 0, 64, 64, 0, 1};
-    if (r.Clear(t, vp, 0, nullptr, 1, 0xFF336699u, 1.0f) != 0) ::_exit(2);
-    r.Flush();
-    ::_exit((color[64 * 32 + 32] & 0xFFFFFFu) == 0x336699u ? 0 : 3);
+    try {
+      raster::Rasterizer r;
+      r.SetThreads(8);
+      if (r.Threads() != 1) ::_exit(1);
+      std::vector<uint32_t> color(64 * 64, 0);
+      raster::RenderTarget t;
+      t.color =
+          win::PixelView{reinterpret_cast<uint8_t*>(color.data()), 64, 64, 256, win::PixelFormat::XRGB8888, nullptr};
+      const D3DVIEWPORT7 vp{0, 0, 64, 64, 0, 1};
+      if (r.Clear(t, vp, 0, nullptr, 1, 0xFF336699u, 1.0f) != 0) ::_exit(2);
+      r.Flush();
+      ::_exit((color[64 * 32 + 32] & 0xFFFFFFu) == 0x336699u ? 0 : 3);
+    } catch (...) {
+      ::_exit(4);  // the failure to start a thread escaped
+    }
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
