@@ -159,8 +159,8 @@ void korva_DX7::OBJECT_getBoundingBOX(const rt::Array<D3DVERTEX>& lpVert, dx::D3
   int32_t last = lpVert.UBound();
   const D3DVERTEX& v0 = lpVert(first);
   D3DVECTOR lo{v0.x, v0.y, v0.z}, hi = lo;
-  for (int32_t i = first + 1; i <= last; ++i) {
-    const D3DVERTEX& p = lpVert(i);
+  for (int64_t i = int64_t(first) + 1; i <= last; ++i) {  // 64 bits: the upper bound may be INT32_MAX
+    const D3DVERTEX& p = lpVert(static_cast<int32_t>(i));
     if (p.x < lo.x) lo.x = p.x;
     if (p.x > hi.x) hi.x = p.x;
     if (p.y < lo.y) lo.y = p.y;

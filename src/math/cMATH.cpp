@@ -77,8 +77,8 @@ Variant cMATH::VerTEX_MatMULTILPY(const rt::Array<D3DVERTEX>& VERT, const D3DMAT
   const int32_t lb = VERT.LBound(), ub = VERT.UBound();
   retVert.ReDimPreserve(lb, ub);
   if (&retVert != &VERT) retVert = VERT;
-  for (int32_t i = lb; i <= ub; ++i) {
-    D3DVERTEX& e = retVert(i);
+  for (int64_t i = lb; i <= ub; ++i) {  // 64 bits: the upper bound may be INT32_MAX
+    D3DVERTEX& e = retVert(static_cast<int32_t>(i));
     D3DVECTOR p{e.x, e.y, e.z};
     VectorMatrixMultiply(p, p, MATA);
     e.x = p.x;
@@ -199,8 +199,8 @@ void cMATH::OBJECT_getBoundingBOX(const rt::Array<D3DVERTEX>& lpVert, D3DRMBOX& 
   D3DVECTOR mn = Vector(int32_t(99999999), int32_t(999999999), int32_t(999999999));
   D3DVECTOR mx = Vector(int32_t(-999999999), int32_t(-999999999), int32_t(-999999999));
   const int32_t lb = lpVert.LBound(), ub = lpVert.UBound();
-  for (int32_t i = lb; i <= ub; ++i) {
-    const D3DVERTEX& v = lpVert(i);
+  for (int64_t i = lb; i <= ub; ++i) {  // 64 bits: the upper bound may be INT32_MAX
+    const D3DVERTEX& v = lpVert(static_cast<int32_t>(i));
     if (v.x > mx.x) mx.x = v.x;
     if (v.y > mx.y) mx.y = v.y;
     if (v.z > mx.z) mx.z = v.z;

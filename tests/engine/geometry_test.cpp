@@ -618,7 +618,9 @@ TEST(Sphere, Failures) {
   // Sizes beyond the 32-bit bounds overflow, sizes beyond memory fail with 7; either way
   // before the arrays change.
   const std::pair<int32_t, int> sizes[] = {{40000, 6}, {-40000, 6}, {INT32_MAX, 6}, {INT32_MIN, 6}, {13000, 7}};
-  for (auto [rings, err] : sizes) {
+  for (const auto& size : sizes) {
+    const int32_t rings = size.first;
+    const int err = size.second;
     rt::Array<D3DVERTEX> v(0, 1);
     rt::Array<int16_t> idx(0, 1);
     EXPECT_EQ(ErrorOf([&] { e->CreateSphere(v, 0, idx, 0, 1, rings); }), err) << rings;

@@ -217,6 +217,14 @@ TEST_F(MatrixBuilders, BoundingBoxOfVertexArrays) {
   rt::Array<D3DVERTEX> none;
   EXPECT_EQ(ErrorOf([&] { kvx->OBJECT_getBoundingBOX(none, untouched); }), rt::errSubscript);
   ExpectPoint(untouched.min, 7, 7, 7, 0);
+
+  // An array whose upper bound is the largest Long: the count stops there.
+  rt::Array<D3DVERTEX> top(INT32_MAX - 1, INT32_MAX);
+  top(INT32_MAX - 1) = D3DVERTEX{1, 2, 3, 0, 0, 0, 0, 0};
+  top(INT32_MAX) = D3DVERTEX{-1, 5, 0, 0, 0, 0, 0, 0};
+  kvx->OBJECT_getBoundingBOX(top, box);
+  ExpectPoint(box.min, -1, 2, 0, 0);
+  ExpectPoint(box.max, 1, 5, 3, 0);
 }
 
 TEST_F(MatrixBuilders, SettersNeedTheDevice) {

@@ -347,8 +347,9 @@ TEST_F(PixelFilters, ABitmapFreedOrRemadeDuringAYieldStopsTheFilter) {
       {"ClearUp", [](cDIBSection& d) { d.ClearUp(); }},
       {"CreateSmaller", [](cDIBSection& d) { d.Create(1, 1); }},
       {"CreateSameSize", [](cDIBSection& d) { d.Create(4, 4); }}};
-  for (const auto& [label, host] : hosts) {
+  for (const auto& [label, hostRef] : hosts) {
     SCOPED_TRACE(label);
+    const auto& host = hostRef;  // clang 14 lambdas cannot capture a structured binding
     auto d = Make(4, 4);
     Pattern(*d, [](int, int) { return uint8_t(200); });
     int calls = 0;

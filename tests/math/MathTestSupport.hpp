@@ -27,9 +27,9 @@ inline dx::D3DVERTEX Vtx(float x, float y, float z, float nx = 0, float ny = 0, 
 
 // A vertex array with the given lower bound holding the positions in order.
 inline rt::Array<dx::D3DVERTEX> Vertices(int32_t lbound, std::initializer_list<dx::D3DVECTOR> positions) {
-  rt::Array<dx::D3DVERTEX> a(lbound, lbound + static_cast<int32_t>(positions.size()) - 1);
-  int32_t i = lbound;
-  for (const auto& p : positions) a(i++) = Vtx(p.x, p.y, p.z);
+  rt::Array<dx::D3DVERTEX> a(lbound, static_cast<int32_t>(int64_t(lbound) + int64_t(positions.size()) - 1));
+  int64_t i = lbound;  // may end at INT32_MAX
+  for (const auto& p : positions) a(static_cast<int32_t>(i++)) = Vtx(p.x, p.y, p.z);
   return a;
 }
 

@@ -324,4 +324,21 @@ TEST_F(CMathTest, BoundingBoxStartsFromTheSentinels) {
   ExpectVec(kept.min, 7, 7, 7);
 }
 
+// Arrays that end at the largest Long: the vertex loops stop there instead of overflowing.
+TEST_F(CMathTest, VertexLoopsReachTheLargestUpperBound) {
+  const rt::Array<D3DVERTEX> top = Vertices(INT32_MAX - 1, {{1, 5, 0}, {3, 2, -1}});
+  ASSERT_EQ(top.UBound(), INT32_MAX);
+  D3DRMBOX box;
+  m->OBJECT_getBoundingBOX(top, box);
+  ExpectVec(box.min, 1, 2, -1);
+  ExpectVec(box.max, 3, 5, 0);
+  D3DMATRIX move = Identity();
+  move.m41 = 10;
+  rt::Array<D3DVERTEX> out;
+  m->VerTEX_MatMULTILPY(top, move, out);
+  ASSERT_EQ(out.UBound(), INT32_MAX);
+  EXPECT_EQ(out(INT32_MAX - 1).x, 11);
+  EXPECT_EQ(out(INT32_MAX).x, 13);
+}
+
 }  // namespace

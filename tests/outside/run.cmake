@@ -2,7 +2,7 @@
 #   MODE=subdir   the engine's source tree through add_subdirectory
 #   MODE=package  the engine installed from BUILD into a prefix, through find_package
 # Variables: MODE, KORVA_SRC, BUILD (the engine's build tree), WORK, FLAGS (compile flags the
-# engine was built with, e.g. sanitisers), JOBS.
+# engine was built with, e.g. sanitisers), JOBS, CXX and CC (the engine's compilers).
 file(REMOVE_RECURSE ${WORK})
 set(consumer ${KORVA_SRC}/tests/outside/consumer)
 set(flags "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}" "-DCMAKE_SHARED_LINKER_FLAGS=${FLAGS}")
@@ -17,6 +17,8 @@ else()
   endif()
   set(configure -DCMAKE_PREFIX_PATH=${WORK}/prefix -DCMAKE_BUILD_TYPE=Debug)
 endif()
+# The engine's own compilers: a sanitised library needs the runtime of the compiler that built it.
+list(APPEND configure -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC})
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${consumer} -B ${WORK}/build ${configure} ${flags}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(rc)

@@ -16,8 +16,15 @@ using win::PixelFormat;
 
 namespace {
 
-constexpr int32_t kMaxSide = 16384;
-constexpr int64_t kMaxSurfaceBytes = int64_t(256) << 20;
+constexpr int32_t kMaxSide = win::kMaxSurfaceSide;
+constexpr int64_t kMaxSurfaceBytes = win::kMaxSurfaceBytes;
+
+// A surface of w x h in format f fits the limits every surface is held to.
+int32_t SurfaceLimitFault(int32_t w, int32_t h, PixelFormat f) {
+  if (w > kMaxSide || h > kMaxSide) return DDERR_TOOBIGSIZE;
+  if (static_cast<int64_t>(DirectDrawSurface7::PitchOf(w, f)) * h > kMaxSurfaceBytes) return DDERR_OUTOFMEMORY;
+  return 0;
+}
 
 PixelFormat FormatOfBpp(int32_t bpp) {
   switch (bpp) {
@@ -143,7 +150,14 @@ void DirectDraw7::SetDisplayMode(int32_t width, int32_t height, int32_t bpp, int
   if (int32_t f = ThePlatformState().faults.setDisplayMode) rt::RaisePlatform(f);
   auto& d = win::TheDesktop();
   if (!d.SupportsMode(width, height, bpp)) rt::RaisePlatform(DDERR_INVALIDMODE);
-  d.SetMode(width, height, bpp);
+  // A listed mode whose primary surface could not be made is refused before the screen changes.
+  if (int32_t f = SurfaceLimitFault(width, height, FormatOfBpp(bpp))) rt::RaisePlatform(f);
+  if (!win::Desktop::ScreenFits(width, height)) rt::RaisePlatform(DDERR_OUTOFMEMORY);
+  try {
+    d.SetMode(width, height, bpp);
+  } catch (const rt::Error&) {
+    rt::RaisePlatform(DDERR_OUTOFMEMORY);
+  }
   modeChanged_ = true;
   modeThread_ = std::this_thread::get_id();
 }
@@ -219,6 +233,7 @@ rt::Ref<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDESC2& in)
   if (caps & DDSCAPS_PRIMARYSURFACE) {
     PixelFormat f = DisplayPixelFormat();
     int32_t w = desk.Width(), h = desk.Height();
+    if (int32_t fault = SurfaceLimitFault(w, h, f)) rt::RaisePlatform(fault);
     int32_t backs = 0;
     if (caps & DDSCAPS_FLIP) {
       if (!(in.lFlags & DDSD_BACKBUFFERCOUNT) || in.lBackBufferCount < 1 || in.lBackBufferCount > 3)

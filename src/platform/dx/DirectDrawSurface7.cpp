@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <type_traits>
 
 #include "platform/dx/BitmapFont.hpp"
@@ -109,7 +111,13 @@ DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat f
     : desc_(desc), format_(format), width_(width), height_(height), primary_(primary), serial_(tNextSerial++) {
   pitch_ = PitchOf(width_, format_);
   desc_.lPitch = pitch_;
-  pixels_.assign(static_cast<size_t>(pitch_) * height_, 0);
+  try {
+    pixels_.assign(static_cast<size_t>(pitch_) * height_, 0);
+  } catch (const std::bad_alloc&) {
+    rt::RaisePlatform(DDERR_OUTOFMEMORY);
+  } catch (const std::length_error&) {
+    rt::RaisePlatform(DDERR_OUTOFMEMORY);
+  }
   if (desc_.lFlags & DDSD_CKSRCBLT) {
     hasSrcKey_ = true;
     srcKey_ = desc_.ddckCKSrcBlt;
@@ -197,11 +205,27 @@ void DirectDrawSurface7::AddAttachedSurface(const rt::Ref<DirectDrawSurface7>& s
   if (s.get() == this) rt::RaisePlatform(DDERR_CANNOTATTACHSURFACE);
   if (std::find(attached_.begin(), attached_.end(), s) != attached_.end())
     rt::RaisePlatform(DDERR_SURFACEALREADYATTACHED);
+  // A surface that already reaches this one would close a ring of references that keeps both
+  // alive for ever.
+  if (s->Reaches(this)) rt::RaisePlatform(DDERR_CANNOTATTACHSURFACE);
   if (s->IsZBuffer()) {
     if (IsZBuffer() || s->width_ != width_ || s->height_ != height_) rt::RaisePlatform(DDERR_CANNOTATTACHSURFACE);
     if (AttachedZBuffer()) rt::RaisePlatform(DDERR_SURFACEALREADYATTACHED);
   }
   attached_.push_back(s);
+}
+
+bool DirectDrawSurface7::Reaches(const DirectDrawSurface7* target) const {
+  std::vector<const DirectDrawSurface7*> todo{this}, seen;
+  while (!todo.empty()) {
+    const DirectDrawSurface7* at = todo.back();
+    todo.pop_back();
+    if (at == target) return true;
+    if (std::find(seen.begin(), seen.end(), at) != seen.end()) continue;
+    seen.push_back(at);
+    for (const auto& a : at->attached_) todo.push_back(a.get());
+  }
+  return false;
 }
 
 void DirectDrawSurface7::DeleteAttachedSurface(const rt::Ref<DirectDrawSurface7>& s) {

@@ -101,6 +101,8 @@ class DirectDrawSurface7 : public rt::Object {
   static std::vector<DirectDrawSurface7*> LiveSurfaces();
 
  private:
+  // True when `target` is this surface or one attached to it, at any depth.
+  bool Reaches(const DirectDrawSurface7* target) const;
   void CheckNotLost() const;
   RECT Whole() const { return RECT{0, 0, width_, height_}; }
   void TouchedRect(const RECT& r);

@@ -28,7 +28,11 @@ void BinaryFile::Open(const std::string& path) {
   Close();
   if (path.empty() || path.find('\0') != std::string::npos) Raise(errBadFileName);
   std::string p = NormalizePath(path);
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only regular files: opening a named pipe or a device for reading can block for ever. The
+  // check comes before the open, and the open does not block, in case the name changes between.
+  struct stat named{};
+  if (::stat(p.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) Raise(75, "Path/File access error");
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) Raise(errFileNotFound);
     Raise(75, "Path/File access error");

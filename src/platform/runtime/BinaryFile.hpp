@@ -17,7 +17,8 @@ class BinaryFile {
   BinaryFile(const BinaryFile&) = delete;
   BinaryFile& operator=(const BinaryFile&) = delete;
 
-  // Raises 52 for an empty name, 53 for a missing file, 75 when it cannot be read.
+  // Raises 52 for an empty name, 53 for a missing file, 75 when it cannot be read or is not a
+  // regular file (never waits on a pipe or a device).
   void Open(const std::string& path);
   void Close() noexcept;
   bool IsOpen() const noexcept { return fd_ >= 0; }

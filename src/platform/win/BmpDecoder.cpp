@@ -132,6 +132,10 @@ DecodedImage DecodeBmp(const uint8_t* d, size_t size) {
   const uint8_t* px = d + pixelsAt;
   const size_t avail = size - pixelsAt;
 
+  // A run-length pair (two bytes) makes at most 255 pixels. Pictures left mostly bare by
+  // delta and end codes are refused too: that is how a few bytes would claim gigabytes.
+  if (rle) CheckDataHolds(w, h, avail, 255.0 / 2.0, kFmt);
+
   DecodedImage img;
   AllocateDecoded(img, w, h);
   auto outRow = [&](int64_t fileRow) -> uint32_t* {

@@ -30,6 +30,12 @@ void AllocateDecoded(DecodedImage& img, int32_t width, int32_t height) {
   img.height = height;
 }
 
+void CheckDataHolds(int64_t width, int64_t height, size_t bytes, double maxPixelsPerByte, const char* format) {
+  if (static_cast<double>(width) * static_cast<double>(height) > static_cast<double>(bytes) * maxPixelsPerByte)
+    InvalidPicture(format, std::to_string(bytes) + " bytes of data cannot hold " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels (data truncated)");
+}
+
 void InvalidPicture(const char* format, const std::string& reason) {
   rt::Raise(rt::errInvalidPicture, std::string("Invalid picture (") + format + ": " + reason + ")");
 }

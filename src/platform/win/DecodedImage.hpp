@@ -28,6 +28,10 @@ void CheckDecodeSize(int64_t width, int64_t height, const char* format);
 // Sizes img for width x height (after CheckDecodeSize), every pixel opaque black; 7 when the
 // memory cannot be had.
 void AllocateDecoded(DecodedImage& img, int32_t width, int32_t height);
+// Raises 481 when `bytes` of coded data, at the densest coding the format allows
+// (`maxPixelsPerByte`), cannot make a width x height picture: a tiny file cannot announce a
+// huge one and have it allocated.
+void CheckDataHolds(int64_t width, int64_t height, size_t bytes, double maxPixelsPerByte, const char* format);
 // Raises 481 (invalid picture) with the format and the reason in the text.
 [[noreturn]] void InvalidPicture(const char* format, const std::string& reason);
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <string>
+
+#include "platform/runtime/Error.hpp"
 
 #include "platform/win/Backend.hpp"
 
@@ -35,17 +39,33 @@ void Desktop::Reset() {
   ScreenPresentCount = 0;
 }
 
+bool Desktop::ScreenFits(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return true;
+  return width <= kMaxSurfaceSide && height <= kMaxSurfaceSide &&
+         int64_t(width) * height * int64_t(sizeof(uint32_t)) <= kMaxSurfaceBytes;
+}
+
 void Desktop::SetMode(int32_t width, int32_t height, int32_t bpp) {
+  if (!ScreenFits(width, height))
+    rt::Raise(rt::errOutOfMemory, "Out of memory (a screen of " + std::to_string(width) + " x " +
+                                      std::to_string(height) + " pixels is beyond the display)");
+  std::vector<uint32_t> screen;
+  try {
+    screen.assign(static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(height > 0 ? height : 0),
+                  0xFF000000u);
+  } catch (const std::bad_alloc&) {
+    rt::Raise(rt::errOutOfMemory);
+  }
+  screen_.swap(screen);
   width_ = width;
   height_ = height;
   bpp_ = bpp;
-  screen_.assign(static_cast<size_t>(width_ > 0 ? width_ : 0) * (height_ > 0 ? height_ : 0), 0xFF000000u);
   if (Backend* b = TheBackend()) b->ModeChanged(*this);
 }
 
 void Desktop::SetDesktopMode(int32_t width, int32_t height, int32_t bpp) {
-  desktopMode_ = {width, height, bpp};
   SetMode(width, height, bpp);
+  desktopMode_ = {width, height, bpp};
 }
 
 bool Desktop::SupportsMode(int32_t width, int32_t height, int32_t bpp) const {

@@ -14,6 +14,10 @@ struct DisplayMode {
   int32_t bpp = 0;
 };
 
+// The largest surface the virtual display makes, the screen included.
+inline constexpr int32_t kMaxSurfaceSide = 16384;
+inline constexpr int64_t kMaxSurfaceBytes = int64_t(256) << 20;
+
 // An in-memory window: its outer rectangle in screen coordinates and its latest picture.
 struct Window {
   HWND handle = 0;
@@ -36,6 +40,7 @@ class Desktop {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int32_t BitDepth() const { return bpp_; }
+  // Raises 7 (the mode unchanged) for a screen beyond the surface limits or beyond memory.
   void SetMode(int32_t width, int32_t height, int32_t bpp);
   // The desktop's own mode (restored by RestoreDisplayMode).
   void SetDesktopMode(int32_t width, int32_t height, int32_t bpp);
@@ -45,6 +50,8 @@ class Desktop {
   // The modes the display accepts (SetDisplayMode fails outside it).
   std::vector<DisplayMode>& Modes() { return modes_; }
   bool SupportsMode(int32_t width, int32_t height, int32_t bpp) const;
+  // A screen of that size fits the surface limits (a side of 0 or less makes an empty one).
+  static bool ScreenFits(int32_t width, int32_t height);
 
   HWND CreateWindow(int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight, const std::string& title = {});
   void DestroyWindow(HWND h);

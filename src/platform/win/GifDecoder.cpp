@@ -15,6 +15,7 @@ namespace korva::win {
 namespace {
 
 constexpr const char* kFmt = "GIF";
+constexpr double kMaxLzwPixelsPerByte = 4096.0;
 
 struct Source {
   const uint8_t* data;
@@ -81,6 +82,12 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size) {
     if (fl + fw > cw) cw = fl + fw;
     if (ft + fh > ch) ch = ft + fh;
     CheckDecodeSize(cw, ch, kFmt);
+    // LZW makes at most 4096 pixels of one 12-bit code (fewer of a narrower one); the rest of
+    // the file must be able to cover the frame and, since a first frame rarely leaves much
+    // of the screen bare, the screen too.
+    const size_t rest = size - src.pos;
+    CheckDataHolds(fw, fh, rest, kMaxLzwPixelsPerByte, kFmt);
+    CheckDataHolds(cw, ch, rest, kMaxLzwPixelsPerByte, kFmt);
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : g->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0) InvalidPicture(kFmt, "no colour table");
     uint32_t colours[256];

@@ -24,13 +24,38 @@ struct ErrorManager {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   bool truncated;
-  int errorKind;  // 0 none, 1 libjpeg error, 2 too many scans
+  int errorKind;  // 0 none, 1 libjpeg error, 2 too many scans, 3 too little data, 4 memory bound
+  size_t codedBytes;  // what follows the header (kind 3)
 };
+
+// Huffman coding spends at least one bit on every 8 x 8 block of the fullest component.
+constexpr double kMaxHuffmanPixelsPerByte = 512.0;
+// What libjpeg may hold: as much as the largest picture the limits let through, and a little
+// for its tables. A progressive picture of the largest size with full-size colour needs more
+// (six bytes of coefficients a pixel) and is refused with 7.
+int64_t MemoryBound(const DecodeLimits& l) { return 4 * l.maxPixels + (int64_t(4) << 20); }
+
+// The whole-picture coefficient buffer libjpeg makes for a file of several scans (progressive,
+// or components in scans of their own); 0 for one interleaved scan, decoded row by row. The
+// library's own max_memory_to_use is not honoured by every build, so the bound is checked here.
+int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components) return 0;
+  int64_t bytes = 0;
+  for (int ci = 0; ci < cinfo.num_components; ++ci) {
+    const jpeg_component_info& c = cinfo.comp_info[ci];
+    const int64_t h = c.h_samp_factor > 0 ? c.h_samp_factor : 1, v = c.v_samp_factor > 0 ? c.v_samp_factor : 1;
+    const int64_t across = (static_cast<int64_t>(c.width_in_blocks) + h - 1) / h * h;
+    const int64_t down = (static_cast<int64_t>(c.height_in_blocks) + v - 1) / v * v;
+    bytes += across * down * DCTSIZE2 * static_cast<int64_t>(sizeof(JCOEF));
+  }
+  return bytes;
+}
 
 void OnError(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, e->message);
-  if (e->errorKind == 0) e->errorKind = 1;
+  const int code = cinfo->err->msg_code;
+  if (e->errorKind == 0) e->errorKind = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? 4 : 1;
   std::longjmp(e->jump, 1);
 }
 
@@ -76,6 +101,16 @@ int Run(Decompressor& dec, ErrorManager& em, const uint8_t* data, size_t size, s
     sizeRefused = true;
     return 0;
   }
+  if (CoefficientBytes(cinfo) > MemoryBound(l)) return 4;
+  // Arithmetic coding can be denser still; the memory bound holds it.
+  const size_t rest = cinfo.src->bytes_in_buffer;
+  if (!cinfo.arith_code && static_cast<double>(w) * static_cast<double>(h) >
+                               static_cast<double>(rest) * kMaxHuffmanPixelsPerByte) {
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    em.codedBytes = rest;
+    return 3;
+  }
   switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE: cinfo.out_color_space = JCS_GRAYSCALE; break;
     case JCS_CMYK:
@@ -109,6 +144,7 @@ DecodedImage DecodeJpeg(const uint8_t* data, size_t size) {
   em.pub.error_exit = OnError;
   em.pub.emit_message = OnMessage;
   jpeg_create_decompress(&dec.cinfo);
+  dec.cinfo.mem->max_memory_to_use = static_cast<long>(MemoryBound(TheDecodeLimits()));
   std::vector<uint8_t> samples;
   int width = 0, height = 0, channels = 0;
   bool sizeRefused = false;
@@ -121,6 +157,8 @@ DecodedImage DecodeJpeg(const uint8_t* data, size_t size) {
   }
   dec.cinfo.progress = nullptr;
   if (kind == 2) InvalidPicture(kFmt, "too many scans");
+  if (kind == 4) rt::Raise(rt::errOutOfMemory, "Out of memory (JPEG picture needs more than the decoder may hold)");
+  if (kind == 3) CheckDataHolds(width, height, em.codedBytes, kMaxHuffmanPixelsPerByte, kFmt);
   if (kind != 0) InvalidPicture(kFmt, em.message);
   if (sizeRefused) CheckDecodeSize(width, height, kFmt);
   if (em.truncated) InvalidPicture(kFmt, "data truncated");

@@ -100,6 +100,8 @@ struct PixelView {
   PixelFormat format = PixelFormat::Unknown;
   const uint32_t* palette = nullptr;  // 256 entries 0x00RRGGBB for PAL8
 
+  bool operator==(const PixelView&) const = default;
+
   uint8_t* Row(int32_t y) const { return bits + static_cast<intptr_t>(y) * pitch; }
   bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   uint32_t Raw(int32_t x, int32_t y) const {

@@ -11,6 +11,8 @@ namespace {
 
 bool Write(const std::string& path, int32_t w, int32_t h, const uint32_t* argb, int32_t stride, bool opaque) {
   if (w <= 0 || h <= 0 || !argb || stride < w) return false;
+  // A NUL would cut the name short and write another file than the one asked for.
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -178,6 +179,13 @@ TEST_F(PresentTest, PicturesAreWrittenToPngWithTheirPixels) {
   EXPECT_FALSE(win::WritePNG(OutputPath("none.png"), 0, 1, two, 2));
   EXPECT_FALSE(win::WritePNG("/nonexistent-dir/x.png", 2, 1, two, 2));
   EXPECT_FALSE(Platform::WriteWindowPNG(0x5555, OutputPath("nowindow.png")));
+
+  // A path with a NUL inside is refused, not cut short to another file.
+  const std::string cut = OutputPath("cut.png");
+  std::remove(cut.c_str());
+  EXPECT_FALSE(Platform::WriteWindowPNG(h, cut + std::string("\0.txt", 5)));
+  EXPECT_FALSE(win::WritePNG(cut + std::string("\0", 1), 2, 1, two, 2));
+  EXPECT_NE(::access(cut.c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -419,6 +419,23 @@ TEST_F(SurfaceTest, AttachingAZBufferNeedsTheSameSizeAndOnlyOne) {
   EXPECT_FALSE(back->AttachedZBuffer());
 }
 
+TEST_F(SurfaceTest, AttachmentsThatWouldCloseARingAreRefusedAndTheSurfacesGoWithTheirLastReference) {
+  const size_t before = DirectDrawSurface7::LiveSurfaces().size();
+  {
+    auto a = Plain(8, 8, PixelFormat::RGB565, 0x40);
+    auto b = Plain(8, 8, PixelFormat::RGB565, 0x40);
+    auto c = Plain(8, 8, PixelFormat::RGB565, 0x40);
+    a->AddAttachedSurface(b);
+    b->AddAttachedSurface(c);
+    EXPECT_EQ(FailureOf([&] { b->AddAttachedSurface(a); }), DDERR_CANNOTATTACHSURFACE);
+    EXPECT_EQ(FailureOf([&] { c->AddAttachedSurface(a); }), DDERR_CANNOTATTACHSURFACE);
+    EXPECT_EQ(FailureOf([&] { c->AddAttachedSurface(b); }), DDERR_CANNOTATTACHSURFACE);
+    a->AddAttachedSurface(c);  // two ways down to one surface close no ring
+    EXPECT_EQ(DirectDrawSurface7::LiveSurfaces().size(), before + 3);
+  }
+  EXPECT_EQ(DirectDrawSurface7::LiveSurfaces().size(), before);
+}
+
 // --- pictures from files ------------------------------------------------------------------
 
 // A 24-bit bottom-up BMP of w x h pixels with a colour per pixel.

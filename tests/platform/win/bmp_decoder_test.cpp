@@ -238,6 +238,17 @@ std::vector<Damage> Damages() {
   d.push_back({"AbsurdWidth", with([](Bmp& b) { b.width = 20000, b.height = 20000; }), 7, "too large"});
   d.push_back({"AbsurdRleArea", with([](Bmp& b) { b.compression = 1, b.width = 16384, b.height = 16385; }), 7,
                "too large"});
+  // An end-of-bitmap code (or a delta) right away would leave a huge picture bare: the data
+  // must hold one two-byte run per 255 pixels.
+  d.push_back({"RleEndsAtOnceInAHugePicture",
+               with([](Bmp& b) { b.compression = 1, b.width = b.height = 16384, b.pixels = {0, 1}; }), 481,
+               "cannot hold"});
+  d.push_back({"Rle4DeltasAcrossAHugePicture", with([](Bmp& b) {
+                 b.compression = 2, b.bpp = 4, b.width = b.height = 16384;
+                 b.pixels.clear();
+                 for (int i = 0; i < 70; ++i) b.pixels.insert(b.pixels.end(), {0, 2, 255, 255});
+               }),
+               481, "cannot hold"});
   d.push_back({"MostNegativeHeight", with([](Bmp& b) { b.height = INT32_MIN; }), 7, "too large"});
   return d;
 }

@@ -127,7 +127,41 @@ TEST(GifDecoder, RefusesDamagedFiles) {
   ExpectError(MakeGif(wide), DecodeGif, 7, "too large");
 }
 
+// A few bytes announcing the largest picture the limits allow: refused before the canvas is
+// made, whether the frame or only the screen is huge.
+TEST(GifDecoder, RefusesSizesTheDataCannotHold) {
+  const Bytes good = MakeGif(GifSpec{});
+  const size_t frame = 13 + 48 + 8;
+  ASSERT_EQ(good[frame], ',');
+  auto sized = [&](int screen, int frameSide) {
+    Bytes b = good;
+    b[6] = b[8] = uint8_t(screen), b[7] = b[9] = uint8_t(screen >> 8);
+    b[frame + 1] = b[frame + 2] = b[frame + 3] = b[frame + 4] = 0;  // frame at 0, 0
+    b[frame + 5] = b[frame + 7] = uint8_t(frameSide), b[frame + 6] = b[frame + 8] = uint8_t(frameSide >> 8);
+    return b;
+  };
+  ExpectError(sized(16384, 16384), DecodeGif, 481, "cannot hold");
+  ExpectError(sized(16384, 3), DecodeGif, 481, "cannot hold");
+  // What the data can cover still decodes: the 3 x 10 frame on a 40 x 40 screen.
+  GifSpec roomy;
+  roomy.screenW = roomy.screenH = 40;
+  const Bytes file = MakeGif(roomy);
+  EXPECT_EQ(DecodeGif(file.data(), file.size()).width, 40);
+}
+
 // --- JPEG ------------------------------------------------------------------------------
+
+// The file with its frame header (any SOFn) saying w x h.
+Bytes WithJpegSize(Bytes f, int w, int h) {
+  for (size_t i = 0; i + 9 < f.size(); ++i)
+    if (f[i] == 0xFF && f[i + 1] >= 0xC0 && f[i + 1] <= 0xCF && f[i + 1] != 0xC4 && f[i + 1] != 0xC8 &&
+        f[i + 1] != 0xCC) {
+      f[i + 5] = uint8_t(h >> 8), f[i + 6] = uint8_t(h);
+      f[i + 7] = uint8_t(w >> 8), f[i + 8] = uint8_t(w);
+      break;
+    }
+  return f;
+}
 
 // A 16 x 8 picture of four 8 x 4 blocks: red, green / blue, white.
 uint32_t Block(int x, int y) {
@@ -135,7 +169,7 @@ uint32_t Block(int x, int y) {
   return q[(y >= 4) * 2 + (x >= 8)];
 }
 
-Bytes MakeJpeg(J_COLOR_SPACE space, bool progressive) {
+Bytes MakeJpeg(J_COLOR_SPACE space, bool progressive, bool arithmetic = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -150,6 +184,10 @@ Bytes MakeJpeg(J_COLOR_SPACE space, bool progressive) {
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  if (arithmetic) {  // and full-size colour: the densest coding and the most coefficients
+    c.arith_code = TRUE;
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  }
   jpeg_start_compress(&c, TRUE);
   std::vector<uint8_t> row(16 * 4);
   while (c.next_scanline < 8) {
@@ -220,15 +258,23 @@ TEST(JpegDecoder, RefusesDamagedFiles) {
   ExpectError(Bytes(good.begin(), good.begin() + good.size() / 2), DecodeJpeg, 481, "JPEG");
   Bytes garbage = {0xFF, 0xD8, 0xFF, 0x12, 0x34, 0x00, 0x01, 0x02};
   ExpectError(garbage, DecodeJpeg, 481, "JPEG");
-  // A frame header asking for 60000 x 60000 pixels.
-  Bytes huge = good;
-  for (size_t i = 0; i + 9 < huge.size(); ++i)
-    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
-      huge[i + 5] = huge[i + 7] = 0xEA;
-      huge[i + 6] = huge[i + 8] = 0x60;
-      break;
-    }
-  ExpectError(huge, DecodeJpeg, 7, "too large");
+  ExpectError(WithJpegSize(good, 60000, 60000), DecodeJpeg, 7, "too large");
+}
+
+// A few hundred bytes announcing the largest picture: Huffman-coded data too short for it is
+// refused before libjpeg allocates; arithmetic coding, denser, meets libjpeg's memory bound.
+TEST(JpegDecoder, RefusesSizesTheDataCannotHoldAndBoundsTheDecodersMemory) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive);
+    ExpectError(WithJpegSize(MakeJpeg(JCS_RGB, progressive), 16384, 16384), DecodeJpeg, 481, "cannot hold");
+  }
+  const DecodeLimits saved = TheDecodeLimits();
+  TheDecodeLimits().maxPixels = 4096 * 4096;  // a 68 MB bound; the coefficients want 96 MB
+  ExpectError(WithJpegSize(MakeJpeg(JCS_RGB, true, true), 4096, 4096), DecodeJpeg, 7, "Out of memory");
+  TheDecodeLimits() = saved;
+  // Sizes the data can hold decode as before, arithmetic coding too.
+  const Bytes small = MakeJpeg(JCS_RGB, true, true);
+  EXPECT_EQ(DecodeJpeg(small.data(), small.size()).width, 16);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ struct SamplerCtx {
   int maxMip = 0;
   float border[4] = {0, 0, 0, 0};  // r g b a
   bool colorKey = false;
+  bool operator==(const SamplerCtx&) const = default;
 };
 
 struct StageCtx {
@@ -109,12 +110,15 @@ struct StageCtx {
   SamplerCtx s;
   float bump[4] = {0, 0, 0, 0};
   float lscale = 0, loffset = 0;
+  bool operator==(const StageCtx&) const = default;
 };
 
 enum class TargetKind : uint8_t { RGB565, ARGB1555, ARGB4444, X8888, A8888 };
 enum class DepthKind : uint8_t { None, Z16, Z24S8, Z32 };
 
-struct DrawCtx {
+// The states of a draw before its stages. Queued draws share a context when these and their
+// stages compare equal field by field (the records have padding, so bytes would not do).
+struct DrawHead {
   win::PixelView color, depth;
   TargetKind target = TargetKind::X8888;
   DepthKind depthKind = DepthKind::None;
@@ -148,12 +152,29 @@ struct DrawCtx {
   WriteFn writeFn = nullptr;
   RasterFn rasterFn = nullptr;
   CombineFn combineFn = nullptr;
+  bool operator==(const DrawHead&) const = default;
+};
+
+struct DrawCtx : DrawHead {
   StageCtx st[kMaxStages];  // last, so that a copy can stop after the used stages
 };
 
+// Bytes of a context up to its stage n (the head alone for 0).
+inline size_t CtxBytes(const DrawCtx& c, int n) {
+  return static_cast<size_t>(reinterpret_cast<const char*>(c.st + n) - reinterpret_cast<const char*>(&c));
+}
+inline size_t CtxBytes(const DrawCtx& c) { return CtxBytes(c, c.nStages); }
+// Same states and the same used stages.
+inline bool SameCtx(const DrawCtx& a, const DrawCtx& b) {
+  if (static_cast<const DrawHead&>(a) != static_cast<const DrawHead&>(b)) return false;
+  for (int i = 0; i < a.nStages; ++i)
+    if (a.st[i] != b.st[i]) return false;
+  return true;
+}
+
 // Copies a context up to its last used stage.
 inline void CopyCtx(DrawCtx& dst, const DrawCtx& src) {
-  std::memcpy(static_cast<void*>(&dst), &src, offsetof(DrawCtx, st) + sizeof(StageCtx) * src.nStages);
+  std::memcpy(static_cast<void*>(&dst), &src, CtxBytes(src));
 }
 
 // Pixel stage entry points (Shade.cpp): the kernels of the best instruction set the processor has.

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/dx/DXErrors.hpp"
@@ -116,7 +117,7 @@ int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode,
   ScreenMap& m = d.m;
   // Only the header and the stages in use are reset: a whole context is large.
   static const DrawCtx kDefaultCtx{};
-  std::memcpy(static_cast<void*>(&c), &kDefaultCtx, offsetof(DrawCtx, st));
+  std::memcpy(static_cast<void*>(&c), &kDefaultCtx, CtxBytes(kDefaultCtx, 0));
   v = VertexCtx{};
   m = ScreenMap{};
   if (!UsableView(t.color) || !TargetKindOf(t.color.format, c.target)) return DDERR_INVALIDPIXELFORMAT;
@@ -433,12 +434,14 @@ void FillRect(const win::PixelView& v, bool depth, uint32_t value, int x0, int y
 
 // Runs fn(task, worker) over tasks on the calling thread (worker 0) and the workers. A worker
 // joins a run when it wakes while tasks are left; the run is over when every joined worker has
-// left, so a worker that wakes late never delays it. Idle workers spin a little before they
-// sleep: the phases of a flush follow each other closely.
+// left, so a worker that wakes late never delays it. Idle workers sleep, and a run wakes no more
+// of them than it has tasks for the caller to share: spinning workers take the processors from
+// the threads that have work, so that more threads would draw a small scene more slowly.
 class Pool {
  public:
   ~Pool() { Resize(0); }
   int Size() const { return static_cast<int>(workers_.size()); }
+  // Starts up to n workers; fewer when the system cannot start more threads.
   void Resize(int n) {
     {
       std::lock_guard<std::mutex> lk(mu_);
@@ -450,35 +453,39 @@ class Pool {
     workers_.clear();
     stop_ = false;
     const uint64_t start = gen_.load();
-    for (int i = 0; i < n; ++i) workers_.emplace_back([this, i, start] { Loop(i + 1, start); });
+    try {
+      workers_.reserve(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) workers_.emplace_back([this, i, start] { Loop(i + 1, start); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
   }
   void Run(int tasks, const std::function<void(int, int)>& fn) {
     if (workers_.empty() || tasks <= 1) {
       for (int i = 0; i < tasks; ++i) fn(i, 0);
       return;
     }
-    bool sleepers;
+    int wake;
+    bool everyone;
     {
       std::lock_guard<std::mutex> lk(mu_);
       fn_ = &fn;
       tasks_ = tasks;
       next_.store(0, std::memory_order_relaxed);
       gen_.fetch_add(1, std::memory_order_release);
-      sleepers = sleeping_ > 0;
+      wake = std::min(sleeping_, tasks - 1);
+      everyone = wake == sleeping_;
     }
-    if (sleepers) wake_.notify_all();
+    if (everyone)
+      wake_.notify_all();
+    else
+      for (int i = 0; i < wake; ++i) wake_.notify_one();
     Work(fn, tasks, 0);
-    for (int spin = 0; busy_.load(std::memory_order_acquire) != 0; ++spin) {
-      if (spin < 4096) {
-        _mm_pause();
-        continue;
-      }
-      std::unique_lock<std::mutex> lk(mu_);
-      left_.wait(lk, [this] { return busy_.load(std::memory_order_acquire) == 0; });
-      break;
-    }
-    std::lock_guard<std::mutex> lk(mu_);  // the last worker has left the run
-    fn_ = nullptr;
+    // The caller is not idle: its run ends in moments, when the last worker leaves.
+    for (int spin = 0; spin < 2048 && busy_.load(std::memory_order_acquire) != 0; ++spin) _mm_pause();
+    std::unique_lock<std::mutex> lk(mu_);
+    left_.wait(lk, [this] { return busy_.load(std::memory_order_acquire) == 0; });
+    fn_ = nullptr;  // the last worker has left the run
   }
 
  private:
@@ -491,11 +498,6 @@ class Pool {
   }
   void Loop(int id, uint64_t seen) {
     for (;;) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
-      for (int spin = 1; gen_.load(std::memory_order_acquire) == seen; ++spin) {
-        _mm_pause();
-        if ((spin & 63) == 0 && std::chrono::steady_clock::now() > until) break;
-      }
       const std::function<void(int, int)>* fn;
       int tasks;
       {
@@ -659,8 +661,8 @@ struct Rasterizer::Impl {
 
   const DrawCtx& Ctx(uint32_t offset) const { return *reinterpret_cast<const DrawCtx*>(ctxBytes.data() + offset); }
   uint32_t AddCtx(const DrawCtx& c) {
-    const size_t size = offsetof(DrawCtx, st) + sizeof(StageCtx) * static_cast<size_t>(c.nStages);
-    if (lastCtxSize == size && std::memcmp(ctxBytes.data() + lastCtx, &c, size) == 0) return static_cast<uint32_t>(lastCtx);
+    const size_t size = CtxBytes(c);
+    if (lastCtxSize == size && SameCtx(Ctx(static_cast<uint32_t>(lastCtx)), c)) return static_cast<uint32_t>(lastCtx);
     const size_t at = ctxBytes.size();
     ctxBytes.resize(at + ((size + 15) & ~size_t(15)));
     std::memcpy(ctxBytes.data() + at, &c, size);
@@ -885,8 +887,9 @@ Rasterizer::~Rasterizer() = default;
 void Rasterizer::SetThreads(int threads) {
   impl_->Flush();
   threads = std::clamp(threads, 0, 256);
-  impl_->threads = threads;
   impl_->pool.Resize(threads > 1 ? threads - 1 : 0);
+  // The threads that could be started (the caller draws too).
+  impl_->threads = threads > 1 ? impl_->pool.Size() + 1 : threads;
 }
 int Rasterizer::Threads() const { return impl_->threads; }
 
