@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -190,13 +191,24 @@ TEST(SdlDialog, AClickOnOkOpensTheDisplayWithThePreselectedChoices) {
   for (const dx::ControlBox& b : dx::LayoutForm(*dialog))
     if (b.control->Name() == "Command1") ok = b.box;
   ASSERT_GT(ok.Right, ok.Left);
+  // The user clicks OK until the dialog has gone (a click before the window is shown is lost);
+  // after 20 s the close box ends the showing, so a fault fails the test instead of hanging it.
+  std::atomic<bool> shown{true};
   std::thread user([&] {
-    const std::string id = Shell("xdotool search --sync --onlyvisible --name 'Select DRIVERS' | head -1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Shell("xdotool mousemove --window " + id + " " + std::to_string((ok.Left + ok.Right) / 2) + " " +
-          std::to_string((ok.Top + ok.Bottom) / 2) + " click 1");
+    const std::string x = std::to_string((ok.Left + ok.Right) / 2), y = std::to_string((ok.Top + ok.Bottom) / 2);
+    for (int i = 0; i < 40 && shown; ++i) {
+      const std::string id = Shell("xdotool search --onlyvisible --name 'Select DRIVERS' | head -1");
+      if (!id.empty()) Shell("xdotool mousemove --window " + id + " " + x + " " + y + " click 1");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (shown) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
   });
   engine->INIT_ShowDialog(hwnd);
+  shown = false;
   user.join();
   EXPECT_NE(engine->wType(), NOt_init);
   EXPECT_TRUE(engine->D3D_DEV());
