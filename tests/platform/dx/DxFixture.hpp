@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "korva.hpp"
@@ -58,9 +60,23 @@ class DxTest : public ::testing::Test {
   rt::Ref<DirectDraw7> dd;
 };
 
-// The directory for pictures a test writes (looked at by people, not compared).
+// A path for a file a test writes and reads back, in a folder of this test process's own (ctest
+// runs tests side by side in separate processes, which must not share files); the folder goes
+// when the process ends.
 inline std::string OutputPath(const std::string& name) {
-  return std::string(::testing::TempDir()) + name;
+  struct Folder {
+    pid_t owner = ::getpid();
+    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                 ("korva-test-" + std::to_string(owner));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      if (::getpid() != owner) return;  // a forked child leaves its parent's folder alone
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return (folder.path / name).string();
 }
 
 }  // namespace korva::dx::testing
