@@ -137,9 +137,10 @@ std::string IrrMedia(const std::string& name, const std::string& tmp) {
 
 std::string Missing(const std::string& path) { return fs::exists(path) ? path : std::string(); }
 
-void Note(const char* what, const std::string& file) {
+// `file` is what was found for `wanted`, empty when nothing was.
+void Note(const char* what, const std::string& file, const std::string& wanted) {
   if (file.empty())
-    std::printf("  note: %s is not installed (run scripts/setup); left out\n", what);
+    std::printf("  note: the %s %s is not installed (run scripts/setup); left out\n", what, wanted.c_str());
   else
     std::printf("  %-10s %s\n", what, file.c_str());
 }
@@ -243,7 +244,7 @@ struct ModelDef {
 
 void Add3DS(Scene& s, const ModelDef& d) {
   const std::string path = Missing(kAssimp3DS + std::string(d.file));
-  Note("model", path);
+  Note("model", path, d.file);
   if (path.empty()) return;
   auto model = rt::New<cKorva_3DSfile>();
   model->Open_3ds(s.engine, path);
@@ -282,15 +283,15 @@ void BuildScene(Scene& s, const std::string& tmp) {
   s.land = rt::New<cKorva_landScape>();
   s.land->INITIALIZE(s.engine);
   const std::string map = IrrMedia("terrain-heightmap.bmp", tmp), tex = IrrMedia("terrain-texture.jpg", tmp);
-  Note("heightmap", map);
+  Note("heightmap", map, "terrain-heightmap.bmp");
   if (map.empty()) throw rt::Error(53, "the height map terrain-heightmap.bmp is not installed (run scripts/setup)");
-  Note("terrain", tex);
+  Note("terrain", tex, "terrain-texture.jpg");
   // 128 x 128 points two units apart, heights up to 25.5, centred on the origin.
   s.land->LoadTerrain(map, 2, 0.1, 1, 1, tex);
   s.land->Set_Position(-128.0, 0.0, -128.0);
 
   const std::string water = IrrMedia("water.jpg", tmp);
-  Note("water", water);
+  Note("water", water, "water.jpg");
   s.land->SetWaterEnable(rt::True);
   if (!water.empty()) s.land->Load_Watertexture(water);
   s.land->SetWaterAltitude(kWaterLevel);
@@ -298,7 +299,7 @@ void BuildScene(Scene& s, const std::string& tmp) {
   s.land->SetWaterTextureScale(4);
 
   const std::string board = IrrMedia("portal1.bmp", tmp);
-  Note("billboard", board);
+  Note("billboard", board, "portal1.bmp");
   if (!board.empty()) s.billboardTex = e.CreateTexture_ALPHA(board, D3DTEXTR_TRANSPARENTBLACK, 64, 64);
   // Two rows of billboards lining the walk, in pairs.
   for (int i = 0; i < 6; ++i) {
@@ -307,7 +308,7 @@ void BuildScene(Scene& s, const std::string& tmp) {
   }
 
   const std::string skyTex = IrrMedia("skydome.jpg", tmp);
-  Note("sky", skyTex);
+  Note("sky", skyTex, "skydome.jpg");
   s.sky = rt::New<cKorva_Sphere>();
   s.sky->InitSPhere(s.engine, skyTex, HIGH_QUALITY);
   s.sky->Set_Scale(600.0, 600.0, 600.0);
@@ -322,7 +323,7 @@ void BuildScene(Scene& s, const std::string& tmp) {
   s.agent->AI_Add_Target(Vec(-25, 0, 30));
   s.agent->AI_Add_Target(Vec(0, 0, 60));
   const std::string cube = Missing(std::string(kAssimp3DS) + "cube_with_diffuse_texture.3DS");
-  Note("model", cube);
+  Note("model", cube, "cube_with_diffuse_texture.3DS");
   if (!cube.empty()) {
     s.agentModel = rt::New<cKorva_3DSfile>();
     s.agentModel->Open_3ds(s.engine, cube, Missing(std::string(kAllegro) + "mysha.pcx"));
@@ -350,7 +351,7 @@ void BuildScene(Scene& s, const std::string& tmp) {
   };
   for (const FxDef& d : defs) {
     const std::string file = IrrMedia(d.texture, tmp);
-    Note(d.what, file);
+    Note(d.what, file, d.texture);
     if (file.empty()) continue;
     auto fx = rt::New<cKorva_Particle>();
     fx->INIT(s.engine, d.at, file, d.count, d.size, d.style, Korva_STATIC_LOCATION, d.ground, d.width, d.depth);
@@ -426,19 +427,22 @@ Sounds StartSound(Scene& s, win::HWND hwnd, const std::string& tmp) {
   }
   s.engine->DS_Listener(out.snd->DS_Listener());  // every presented frame moves it with the camera
   const std::string loop = Missing(std::string(kAllegro) + "welcome.wav");
-  Note("loop", loop);
+  Note("loop", loop, "welcome.wav");
   if (!loop.empty() && !s.props.empty()) {
     const int16_t slot = out.snd->Load_Wav(loop, rt::True, s.soundAt.x, s.soundAt.y, s.soundAt.z);
-    if (slot > 0) out.snd->Play_BUF(slot, rt::True);
+    if (slot > 0) {
+      out.snd->Set_BufferVolume(slot, 90);  // 10 dB down: under the song
+      out.snd->Play_BUF(slot, rt::True);
+    }
   }
-  const std::string impact = Missing(std::string(kIrr) + "impact.wav").empty() ? IrrMedia("ball.wav", tmp)
-                                                                                : std::string(kIrr) + "impact.wav";
-  Note("impact", impact);
+  std::string impact = IrrMedia("impact.wav", tmp);
+  if (impact.empty()) impact = IrrMedia("ball.wav", tmp);
+  Note("impact", impact, "impact.wav");
   if (!impact.empty()) out.impact = out.snd->Load_Wav(impact, rt::True);
   const std::string song = FirstSong();
-  Note("music", song);
+  Note("music", song, "MIDI song");
   if (!song.empty() && out.snd->DMusic_OpenMidi(song) == rt::True) {
-    out.snd->Dmusic_volume(70);
+    out.snd->Dmusic_volume(85);  // 5.7 dB up
     out.snd->DMusic_PlayMidi(rt::True);
   }
   return out;

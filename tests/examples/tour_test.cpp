@@ -1,7 +1,7 @@
 // Runs the tour host end to end: the scripted walk ends with the camera landed from its jump,
 // the pictures hold their scene (regions against small golden images, 8 x 8 block averages of
 // frames that were looked at and judged right), and the sound track is never silent, with the
-// impact heard when the camera lands.
+// impact the loudest thing in it when the camera lands.
 //
 // KORVA_UPDATE_GOLDEN=1 rewrites the golden images from this run.
 #include <gtest/gtest.h>
@@ -215,12 +215,14 @@ TEST_F(Tour, TheSoundTrackIsNeverSilentAndTheLandingIsHeard) {
   EXPECT_EQ(track.frames, (landed + 3) * 33 * 48);  // every frame is 33 ms of sound
   // The song and the looping sound play under the whole tour.
   for (double t = 0; t + 0.25 <= seconds; t += 0.25) EXPECT_GT(Rms(track, t, t + 0.25), 0.003) << "at " << t << " s";
-  // The impact starts as the camera lands: the tenth of a second after it is louder than the
-  // one before.
-  const double land = landed * 0.033;
-  const double before = Rms(track, land - 0.1, land), after = Rms(track, land + 0.033, land + 0.133);
-  std::printf("level before the landing %.4f, after %.4f\n", before, after);
-  EXPECT_GT(after, 1.5 * before);
+  // The impact plays from the frame after the landing: those frames are louder than any frame
+  // of the tour before it (without the impact they are not).
+  const double frame = 0.033;
+  double loudest = 0;
+  for (int k = 0; k < landed; ++k) loudest = std::max(loudest, Rms(track, k * frame, (k + 1) * frame));
+  const double impact = Rms(track, (landed + 1) * frame, (landed + 3) * frame);
+  std::printf("loudest frame before the landing %.3f, the impact's frames %.3f\n", loudest, impact);
+  EXPECT_GT(impact, 1.3 * loudest);
 }
 
 TEST_F(Tour, WorkerThreadsMakeTheSameRun) {
