@@ -293,6 +293,7 @@ void BuildScene(Scene& s, const std::string& tmp) {
   const std::string water = IrrMedia("water.jpg", tmp);
   Note("water", water, "water.jpg");
   s.land->SetWaterEnable(rt::True);
+  s.land->Water_Position(s.land->vPosition());  // the water does not follow the terrain by itself
   if (!water.empty()) s.land->Load_Watertexture(water);
   s.land->SetWaterAltitude(kWaterLevel);
   s.land->SetWaterEffect(rt::True, 0.6f, rt::True);
