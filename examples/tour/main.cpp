@@ -260,7 +260,44 @@ void Add3DS(Scene& s, const ModelDef& d) {
                      }});
 }
 
-void BuildModels(Scene& s) {
+// An animated studio model (MDL) or frame-animated model (MD2) standing at (x, z): both kinds
+// stand on their z axis in the file and are turned upright; `lift` raises the model's origin
+// (in its own units) so that its feet meet the ground.
+void AddAnimated(Scene& s, const char* name, const std::string& path, const std::string& skin, float x, float z,
+                 float scale, float lift, float heading, const std::function<void(cKorva_MDLfile&)>& animate) {
+  Note("model", path, name);
+  if (path.empty()) return;
+  auto model = rt::New<cKorva_MDLfile>();
+  model->Load_MDL(path, s.engine);
+  if (!skin.empty()) model->Load_MD2mainTexture(skin);
+  const dx::D3DVECTOR at = s.OnGround(x, z);
+  model->SetRotation(90.0, static_cast<double>(heading), 0.0);
+  model->SetScale(scale, scale, scale);
+  model->SetPosition(at.x, at.y + scale * lift, at.z);
+  model->SetSpeed(1);
+  animate(*model);
+  s.props.push_back({name, at, [model](int) { model->Render(); }});
+}
+
+// A DirectX .x model (its texture named by the host: the file's own name lies past the scan).
+void AddX(Scene& s, const char* name, const std::string& path, const std::string& texture, dx::D3DVECTOR at,
+          float scale) {
+  Note("model", path, name);
+  if (path.empty()) return;
+  auto model = rt::New<cKorva_Xfile>();
+  model->Load(s.engine, path);
+  if (!texture.empty())
+    for (int32_t g = 0; g < model->GroupCount(); ++g) model->Load_TEXURE(s.engine, g, texture);
+  model->Set_Scale(scale, scale, scale);
+  model->Set_Position(at.x, at.y, at.z);
+  korva_DX7* e = s.engine.get();
+  s.props.push_back({name, at, [model, e](int frame) {
+                       model->Set_Rotation(0.0, static_cast<double>(-2 * frame), 0.0);
+                       model->Render(rt::Ref<korva_DX7>(e));
+                     }});
+}
+
+void BuildModels(Scene& s, const std::string& tmp) {
   std::printf("models:\n");
   const ModelDef defs[] = {
       {"fels.3ds", -26, -24, 3.0f, Vec(-0.47f, -2.56f, -1.48f), 0},
@@ -270,11 +307,12 @@ void BuildModels(Scene& s) {
   for (const ModelDef& d : defs) Add3DS(s, d);
   if (!s.props.empty()) s.soundAt = s.props.front().at;
 
-  // ---- Models of the other formats join here: ------------------------------------------
-  // a .x model (cKorva_Xfile) and MDL / MD2 models (cKorva_MDLfile): open the file, place it
-  // at s.OnGround(x, z), and push a Prop whose draw renders it (advancing its animation by
-  // `frame`). Nothing else in the host needs to change.
-  // ----------------------------------------------------------------------------------------
+  // The animated models by the path, and the earth turning above the camp.
+  AddAnimated(s, "sydney.md2", IrrMedia("sydney.md2", tmp), IrrMedia("sydney.bmp", tmp), 6, 6, 0.25f, 24, 180,
+              [](cKorva_MDLfile& m) { m.SetAnimationName("run"); });
+  AddAnimated(s, "yodan.mdl", IrrMedia("yodan.mdl", tmp), "", -12, 12, 0.2f, 0, 180,
+              [](cKorva_MDLfile& m) { m.SetAnimation(3); });
+  AddX(s, "earth.x", IrrMedia("earth.x", tmp), IrrMedia("earth.jpg", tmp), Vec(-20, 45, 20), 2.0f);
 }
 
 void BuildScene(Scene& s, const std::string& tmp) {
@@ -314,7 +352,7 @@ void BuildScene(Scene& s, const std::string& tmp) {
   s.sky->InitSPhere(s.engine, skyTex, HIGH_QUALITY);
   s.sky->Set_Scale(600.0, 600.0, 600.0);
 
-  BuildModels(s);
+  BuildModels(s, tmp);
 
   // The agent: a textured cube driving a loop of four waypoints around the origin, which the
   // route always holds.
