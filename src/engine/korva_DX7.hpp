@@ -235,17 +235,17 @@ class korva_DX7 : public rt::Object {
   rt::Ref<dx::DirectDrawSurface7> BAK() const { return BAK_; }
   void BAK(rt::Ref<dx::DirectDrawSurface7> v) { BAK_ = std::move(v); }
   ///@}
-  /// True while the host has paused the frame loop.
+  /// A pause flag kept for the host; no member reads it.
   ///@{
   rt::Boolean PAUSE_is_on() const { return PAUSE_is_on_; }
   void PAUSE_is_on(rt::Boolean v) { PAUSE_is_on_ = v; }
   ///@}
-  /// A device context the host keeps for its pause screen.
+  /// A device-context handle kept for the host; no member reads it.
   ///@{
   int32_t Pause_DC() const { return Pause_DC_; }
   void Pause_DC(int32_t v) { Pause_DC_ = v; }
   ///@}
-  /// True lets Camera_update run the mouse look.
+  /// Set True by the set-up; kept for the host, no member reads it.
   ///@{
   rt::Boolean Check_Mouse_cam() const { return Check_Mouse_cam_; }
   void Check_Mouse_cam(rt::Boolean v) { Check_Mouse_cam_ = v; }
@@ -290,7 +290,7 @@ class korva_DX7 : public rt::Object {
   int32_t device_CLEAR_COLOR() const { return device_CLEAR_COLOR_; }
   void device_CLEAR_COLOR(int32_t v) { device_CLEAR_COLOR_ = v; }
   ///@}
-  /// True while the on-screen log is shown.
+  /// Kept for the host; no member reads it.
   ///@{
   rt::Boolean LOG_console_is_ON() const { return LOG_console_is_ON_; }
   void LOG_console_is_ON(rt::Boolean v) { LOG_console_is_ON_ = v; }
@@ -310,7 +310,7 @@ class korva_DX7 : public rt::Object {
   int16_t Total_SoundBUF() const { return Total_SoundBUF_; }
   void Total_SoundBUF(int16_t v) { Total_SoundBUF_ = v; }
   ///@}
-  /// Stored for the host; the engine does not read it.
+  /// Kept for the host; no member reads it.
   ///@{
   rt::Boolean IS_DSound3D() const { return IS_DSound3D_; }
   void IS_DSound3D(rt::Boolean v) { IS_DSound3D_ = v; }
@@ -350,27 +350,27 @@ class korva_DX7 : public rt::Object {
   double FOGdensity() const { return FOGdensity_; }
   void FOGdensity(double v) { FOGdensity_ = v; }
   ///@}
-  /// Distance under which the engine's collision tests report a hit.
+  /// Kept for the host; no member of the engine reads it.
   ///@{
   float PrecisionCollide() const { return PrecisionCollide_; }
   void PrecisionCollide(float v) { PrecisionCollide_ = v; }
   ///@}
-  /// True makes the camera follow the random terrain's height.
+  /// Kept for the host; no member reads it.
   ///@{
   rt::Boolean CHECK_terrain_Colision() const { return CHECK_terrain_Colision_; }
   void CHECK_terrain_Colision(rt::Boolean v) { CHECK_terrain_Colision_ = v; }
   ///@}
-  /// Stored for the host; no member reads it.
+  /// Kept for the host; no member reads it.
   ///@{
   float HORIZON_z() const { return HORIZON_z_; }
   void HORIZON_z(float v) { HORIZON_z_ = v; }
   ///@}
-  /// Stored for the host; no member reads it.
+  /// Kept for the host; no member reads it.
   ///@{
   rt::Boolean CLOUD_is_Active() const { return CLOUD_is_Active_; }
   void CLOUD_is_Active(rt::Boolean v) { CLOUD_is_Active_ = v; }
   ///@}
-  /// Stored for the host; no member reads it.
+  /// Kept for the host; no member reads it.
   ///@{
   rt::Boolean RAIN_ison() const { return RAIN_ison_; }
   void RAIN_ison(rt::Boolean v) { RAIN_ison_ = v; }

@@ -29,7 +29,7 @@ class cDIBSection : public rt::Object {
   rt::Boolean CreateDIB(win::HDC lHDC, int32_t lWidth, int32_t lheight, win::HBITMAP& hDib);
   /// Makes the bitmap the size of the picture and draws it in.
   rt::Variant CreateFromPicture(const rt::Ref<win::Picture>& picThis);
-  /// Makes a 24-bit bitmap of the size; False when it cannot (memory refused raises 7).
+  /// Makes a bitmap of the size (freeing the previous one); False when it cannot.
   rt::Boolean Create(int32_t lWidth, int32_t lheight);
   /// Bytes of one row, padded to 4.
   int32_t BytesPerScanLine() const;

@@ -21,7 +21,7 @@ class cKorva_AI : public rt::Object {
   void INIT_Ai(const dx::D3DVECTOR& LocalPOS, const dx::D3DVECTOR& vNext, float Acceleration = 0.3f,
                float Speed = 1.5f, float Max_Speed = 8.0f, float Min_Speed = -4.0f, float BrakeSpeed = 0.03f,
                float Turn_Radius = 5.0f, float TurnRatio = 0.05f, float BackAngle = 2.0943933f);
-  /// One step: turn towards the current node, move, take the next node when near.
+  /// One step: steer towards the current node, then move.
   void Update_AI();
   /// Turn_Radius away from the agent, with cos on x and sin on z (not on its path).
   dx::D3DVECTOR Get_location() const;

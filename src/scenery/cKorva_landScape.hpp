@@ -67,7 +67,7 @@ class cKorva_landScape : public rt::Object {
   dx::D3DVECTOR VSubtract(const dx::D3DVECTOR& dV1, const dx::D3DVECTOR& dV2);
   /// Terrain coordinates.
   float Get_Altitude_U(const dx::D3DVECTOR& VEC);
-  /// The height at VEC (terrain coordinates), from the second cell search.
+  /// As Get_Altitude_U, the v result of the cell search (terrain coordinates).
   float Get_Altitude_V(const dx::D3DVECTOR& VEC);
   /// World coordinates (vPosition and Vscal applied).
   float Get_Altitude_EX(const dx::D3DVECTOR& VEC);
@@ -77,7 +77,8 @@ class cKorva_landScape : public rt::Object {
   float Get_Angle_V(const dx::D3DVECTOR& VEC);
 
   // --- loading and builders ------------------------------------------------------------------
-  /// Builds the grid from the picture's red channel (a point every precision pixels, heights times YFactor) with the texture; 9 too small, 6 too many points, 53 no file.
+  /// Builds the grid from the picture's red channel (a point every precision pixels, heights
+  /// times YFactor) with the texture; raises 9 for too few points, 6 for too many, 53 for no file.
   void LoadTerrain(const std::string& HeightMapFile, const rt::Variant& precision, const rt::Variant& YFactor,
                    float tu, float tv, const std::string& TexTurefile = {});
   /// (0, 0, 0) whatever the argument.
@@ -133,7 +134,7 @@ class cKorva_landScape : public rt::Object {
   dx::D3DVECTOR Water_scal() const { return Water_scal_; }
   void Water_scal(const dx::D3DVECTOR& v) { Water_scal_ = v; }
   ///@}
-  /// True when vPOS is within Max_OverWaterAltitude of the water square.
+  /// True when vPOS lies over the water square and below its height + Max_OverWaterAltitude.
   rt::Boolean Water_Collision(const dx::D3DVECTOR& vPOS, float Max_OverWaterAltitude = 5.0f);
   /// The water square's position.
   ///@{

@@ -72,7 +72,8 @@ class cKorva_Sound : public rt::Object {
   // --- sound effects ---
   /// Opens the sound device and the listener; False (with a message box) without one.
   rt::Boolean INIT_SoundENGINE(int32_t appHandle, const rt::Variant& UNITFACTOR = rt::Variant(int16_t(50)));
-  /// Loads a WAV file into the next slot, flat or placed at (PosX, PosY, PosZ); returns the slot, 0 before a successful set-up.
+  /// Loads a WAV file into the next slot, flat or placed at (PosX, PosY, PosZ); returns the slot
+  /// (0 before a successful set-up).
   int16_t Load_Wav(const std::string& WavFile, rt::Boolean Is_3d = rt::False, float PosX = 0, float PosY = 0,
                    float PosZ = 0);
   /// Plays a slot from where it stopped, looped when LooP_ON; an unknown slot raises 9.
