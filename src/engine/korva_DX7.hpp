@@ -547,50 +547,50 @@ class korva_DX7 : public rt::Object {
   // ======================================================================================
   /// Turns device lighting on (True) or off.
   rt::Variant Set_Light(rt::Boolean OnN);
-  /// Turns the colour-keyed additive blend preset on (lighting and specular off) or blending off.
+  /// True: blending by source colour over the texture (lighting and specular off); False: blending off.
   void alphaBLEND_1(rt::Boolean Is_on = rt::False);
   /// Blend preset: stage 0 selects the texture, blended by inverse source alpha.
   void Make_Multitexturing();
   /// Sets one texture stage state of a stage.
   void Set_TextureSTATE(int32_t STATE, int32_t levelSTATE, int32_t Blend_effect);
-  /// Dark mapping: stage 1 modulates the base texture by TEX1.
+  /// Dark mapping with TEX1 on stage 1; False turns stage 1 off and restores the render states.
   void MULTITEXTURE_FX_Dark_Mapping(rt::Boolean Activate = rt::True,
                                     const rt::Ref<dx::DirectDrawSurface7>& TEX1 = nullptr);
-  /// Smooth saturation: stage 1 adds TEX1 to the base texture.
+  /// Stage 0 modulated by the diffuse colour, TEX1 added on stage 1; False turns stage 1 off.
   void MULTITEXTURE_FX_smooth_satur(rt::Boolean Activate = rt::True,
                                     const rt::Ref<dx::DirectDrawSurface7>& TEX1 = nullptr);
-  /// Detail texture: stage 1 modulates by TEX1_stage1, doubled.
+  /// Stage 0 modulated by the diffuse colour, then by TEX1_stage1 doubled; False turns stage 1 off.
   void MULTITEXTURE_FX_DetailMODULATE(rt::Boolean Activate = rt::True,
                                       const rt::Ref<dx::DirectDrawSurface7>& TEX1_stage1 = nullptr);
   /// Stage 1's colour operation is not written.
   void MULTITEXTURE_Normal(const rt::Ref<dx::DirectDrawSurface7>& Text_LEV_1);
-  /// Dark mapping with the diffuse colour: stage 1 modulates by TEX1 and the vertex colour.
+  /// Dark mapping with TEX1 over the diffuse-lit base; False turns stages 0 and 1 off.
   void MULTITEXTURE_Dark_Diffu_color_ligh(rt::Boolean Activate = rt::True,
                                           const rt::Ref<dx::DirectDrawSurface7>& TEX1 = nullptr);
-  /// Specular mapping: TEX0 on stage 0, TEX1 added on stage 1.
+  /// TEX0 modulated by the diffuse colour on stage 0, TEX1 added on stage 1.
   void MULTITEXTURE_Specular_mapping(const rt::Ref<dx::DirectDrawSurface7>& TEX0,
                                      const rt::Ref<dx::DirectDrawSurface7>& TEX1);
-  /// Turns stage 1 off.
+  /// Turns stage 1 off and restores the default render states.
   void MULTITEXTURING_OFF();
-  /// Colour-lighting blend on stage STAGE_.
+  /// Stage STAGE_ adds the texture to the diffuse colour; False turns it off.
   void FX_blend_COLOR_lighting(rt::Boolean Activate = rt::True, int32_t STAGE_ = 0);
   /// Animated: stage 1 modulates plainly, doubled, then quadrupled as the frames go by.
   void FX_blend_COLOR_darking(rt::Boolean Activate = rt::True, int32_t STAGE_ = 0, int32_t ANIKY = 100);
-  /// Frame transparency: blends the frame with the texture's alpha.
+  /// True: blending by source colour; False: blending off.
   void FX_alphaBlend_FrameTransparency(rt::Boolean Activate = rt::True);
-  /// Stage 0 back to texture modulated by the diffuse colour.
+  /// Stage 0 back to its defaults, dithering on.
   void USE_default_Blendstage0();
-  /// Turns a stage's colour blending on.
+  /// Puts a stage's default states back.
   void Enable_Blendstage(int32_t Stage);
   /// Turns a stage off.
   void Disable_MULTITEXTURING(int32_t Stage);
-  /// Turns stage 1 off and unbinds its texture.
+  /// Same as MULTITEXTURING_OFF.
   void Disable_MULTITEXTURE();
-  /// Ends a blend effect on a stage.
+  /// Turns a stage off and restores the default render states.
   void Disable_FX_blend(int32_t Stage);
   /// The bump-environment matrix of stage 0 for a turn of anlge radians, rounded to integers.
   rt::Variant MAke_BumpmapinG(double anlge);
-  /// Puts the engine's default white material on the device.
+  /// Puts a white material and white ambient light on the device.
   void USE_defaultMaterial();
   /// Puts the engine's default render states on the device.
   void USE_default_RENDERSTATE();
@@ -850,7 +850,7 @@ class korva_DX7 : public rt::Object {
   // Procedural geometry
   // ======================================================================================
   /// Lit rectangle of two quads in eight shades of (R, G, B), red in the low byte; the corners
-  // share the coordinate of the plane (z, then y, then x tested; the last match wins).
+  /// share the coordinate of the plane (z, then y, then x tested; the last match wins).
   void Make_PlaneSURF(rt::Array<dx::D3DLVERTEX>& VER, const dx::D3DVECTOR& Vec_From, const dx::D3DVECTOR& VEC_to,
                       int32_t R, int32_t G, int32_t B, int32_t Xtile, int32_t Ytile);
   /// 48 lit vertices: the six sides of the box from Vec_From spanning VEC_SIZE, eight each.
@@ -977,9 +977,8 @@ class korva_DX7 : public rt::Object {
   // Device dialog
   // ======================================================================================
   /// Shows the "Select DRIVERS" dialog for this engine and returns Empty when it is closed.
-  // OK opens the display through Initialize_EngineEX; Cancel and the close box leave the
-  // engine as it was. A failing enumeration fails the call with its error.
-  /// Shows the device dialog ("Select DRIVERS"); OK opens the display chosen there.
+  /// OK opens the display through Initialize_EngineEX; Cancel and the close box leave the
+  /// engine as it was. A failing enumeration fails the call with its error.
   rt::Variant INIT_ShowDialog(win::HWND Hand);
 
  private:

@@ -16,9 +16,8 @@ namespace korva {
 class cCOLLISION : public rt::Object {
  public:
   // --- tests (type-library order) ---
-  // True when the segment PStart-PEnd meets the triangle inside it. RetPos receives the point
-  // on the triangle's plane even when the segment stops short of it.
-  /// True when the segment from PStart to PEnd crosses the polygon.
+  /// True when the segment PStart-PEnd meets the triangle inside it. RetPos receives the point
+  /// on the triangle's plane even when the segment stops short of it.
   rt::Boolean GetLinePoly_Intersection(const dx::D3DVECTOR& PStart, const dx::D3DVECTOR& PEnd,
                                        const dx::D3DVECTOR& Vert1, const dx::D3DVECTOR& Vert2,
                                        const dx::D3DVECTOR& Vert3, dx::D3DVECTOR& RetPos);

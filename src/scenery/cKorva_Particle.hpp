@@ -106,9 +106,8 @@ class cKorva_Particle : public rt::Object {
   ///@}
 
   // --- methods ---
-  // Takes a device light index from the engine (never given back), creates the 16 x 16 texture,
-  // stores the parameters and sets up the style. WHEATER_MAX_ALTITUDE is not read.
-  /// Sets up the emitter: its light, texture and style; fewer than one particle fails.
+  /// Takes a device light index from the engine (never given back), creates the 16 x 16 texture,
+  /// stores the parameters and sets up the style. WHEATER_MAX_ALTITUDE is not read.
   void INIT(const rt::Ref<korva_DX7>& KVX, const dx::D3DVECTOR& vPOS, const std::string& TexTurefile,
             int16_t NumPARTICLE = 15, float PARTICLE_SIZ = 1.0f, Korva_PARTICLE_STYLE Jstyle = Korva_POINT_emitting,
             Korva_PARTICLE_FX_preset FX_preset = Korva_STATIC_LOCATION, int16_t GROUND_LEVEL = 0,
