@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -190,13 +191,20 @@ TEST(SdlDialog, AClickOnOkOpensTheDisplayWithThePreselectedChoices) {
   for (const dx::ControlBox& b : dx::LayoutForm(*dialog))
     if (b.control->Name() == "Command1") ok = b.box;
   ASSERT_GT(ok.Right, ok.Left);
+  // A loaded machine can map the window late or drop the first click: the user clicks OK again
+  // until the dialog has closed.
+  std::atomic<bool> closed{false};
   std::thread user([&] {
-    const std::string id = Shell("xdotool search --sync --onlyvisible --name 'Select DRIVERS' | head -1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Shell("xdotool mousemove --window " + id + " " + std::to_string((ok.Left + ok.Right) / 2) + " " +
-          std::to_string((ok.Top + ok.Bottom) / 2) + " click 1");
+    while (!closed) {
+      const std::string id = Shell("xdotool search --onlyvisible --name 'Select DRIVERS' | head -1");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (id.empty() || closed) continue;
+      Shell("xdotool mousemove --window " + id + " " + std::to_string((ok.Left + ok.Right) / 2) + " " +
+            std::to_string((ok.Top + ok.Bottom) / 2) + " click 1");
+    }
   });
   engine->INIT_ShowDialog(hwnd);
+  closed = true;
   user.join();
   EXPECT_NE(engine->wType(), NOt_init);
   EXPECT_TRUE(engine->D3D_DEV());
