@@ -14,26 +14,28 @@ namespace korva {
 
 class korva_DX7;
 
-// "Select DRIVERS": the modal form that lists the display drivers, the 3D devices and the
-// display modes, and on OK opens the engine's display through Initialize_EngineEX. When that
-// set-up fails, or ends without a 3D device, a message box says so and the form stays up for
-// another choice. Cancel and the close box end the showing and leave the engine as it was.
-// One instance per host thread (Instance()); its fields survive unloading.
+/// "Select DRIVERS": the modal form that lists the display drivers, the 3D devices and the
+/// display modes, and on OK opens the engine's display through Initialize_EngineEX. When that
+/// set-up fails, or ends without a 3D device, a message box says so and the form stays up for
+/// another choice. Cancel and the close box end the showing and leave the engine as it was.
+/// One instance per host thread (Instance()); its fields survive unloading.
 class DeviceDIALOGUE : public win::forms::Form {
  public:
   DeviceDIALOGUE();
   ~DeviceDIALOGUE() override;
 
+  /// The calling thread's dialog, made on first use.
   static rt::Ref<DeviceDIALOGUE> Instance();
-  // Drops the thread's instance and its fields (the next Instance() makes a fresh form).
+  /// Drops the thread's instance and its fields (the next Instance() makes a fresh form).
   static void ReleaseInstance();
 
-  // Fills the lists, shows the form modally and returns when it is closed, with the form
-  // unloaded and the engine let go. Nothing raises 91; a call from inside a showing raises 5;
-  // a failing enumeration or mode conversion raises its error with the form unloaded.
+  /// Fills the lists, shows the form modally and returns when it is closed, with the form
+  /// unloaded and the engine let go. Nothing raises 91; a call from inside a showing raises 5;
+  /// a failing enumeration or mode conversion raises its error with the form unloaded.
   void INIT_enum(const rt::Ref<korva_DX7>& KVX, win::HWND Hand);
 
-  // Event handlers.
+  /// Event handlers.
+  ///@{
   void Check1_Click();
   void Combo1_Click();
   void Combo1_Change();
@@ -42,8 +44,10 @@ class DeviceDIALOGUE : public win::forms::Form {
   void Combo3_Click();
   void Command1_Click();
   void Command2_Click();
+  ///@}
 
-  // Controls.
+  /// Controls.
+  ///@{
   win::forms::Frame Frame1{"Frame1", "Choose your GFX card"};
   win::forms::ComboBox Combo1{"Combo1", "DirectDraw Device Available"};
   win::forms::Frame Frame3{"Frame3", "Choose your D3D device"};
@@ -54,8 +58,10 @@ class DeviceDIALOGUE : public win::forms::Form {
   win::forms::CommandButton Command1{"Command1", "OK"};
   win::forms::CommandButton Command2{"Command2", "Cancel"};
   win::forms::Image Image1{"Image1"};
+  ///@}
 
-  // Form fields (read by tests). KVX is set only while the form is shown.
+  /// Form fields (read by tests). KVX is set only while the form is shown.
+  ///@{
   const rt::Ref<korva_DX7>& KVX() const { return KVX_; }
   win::HWND Hand() const { return Hand_; }
   const std::string& DriverGuid() const { return DriverGuid_; }
@@ -64,6 +70,7 @@ class DeviceDIALOGUE : public win::forms::Form {
   int16_t ModeWidth() const { return ModeWidth_; }
   int16_t ModeHeight() const { return ModeHeight_; }
   uint8_t ModeBits() const { return ModeBits_; }
+  ///@}
 
  private:
   void LoadControls();

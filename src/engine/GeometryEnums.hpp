@@ -3,8 +3,8 @@
 
 namespace korva {
 
-// Piece types of the construction builder: MUR wall, EST east (max x), OUEST west (min x),
-// NORD north (max z), SUD south (min z), SOL floor (min y), PLAFOND ceiling (max y).
+/// Piece types of the construction builder: MUR wall, EST east (max x), OUEST west (min x),
+/// NORD north (max z), SUD south (min z), SOL floor (min y), PLAFOND ceiling (max y).
 enum KORVA_CONSTRUCTION_CONST : int32_t {
   MUR_EST = 1,
   MUR_NORD = 2,
@@ -23,13 +23,13 @@ enum KORVA_CONSTRUCTION_CONST : int32_t {
   MUR_EST_SUD = 15,
 };
 
-// How a position is tested against a construction piece.
+/// How a position is tested against a construction piece.
 enum KORVA_COLLISION_style : int32_t {
   IN_BLOX = 1,      // inside the piece and near one of its walls
   OUTTER_BLOX = 2,  // approaching a single wall from outside
 };
 
-// Vertex kind drawn for an entry of the textured cube table.
+/// Vertex kind drawn for an entry of the textured cube table.
 enum Korva_VERTEX_type : int32_t {
   vertex_TYPE = 0,
   Light_vertex_TYPE = 1,

@@ -3,7 +3,7 @@
 
 namespace korva {
 
-// Colour key of CreateTexture_ALPHA: which texels stay transparent.
+/// Colour key of CreateTexture_ALPHA: which texels stay transparent.
 enum TEXTUREFLAGS : int32_t {
   D3DTEXTR_DEFAULT = 0,
   D3DTEXTR_TRANSPARENTBLACK = 1,

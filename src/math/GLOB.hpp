@@ -18,21 +18,24 @@ using dx::D3DTLVERTEX;
 using dx::D3DVECTOR;
 using dx::D3DVERTEX;
 
-// One element of GLOB::Lights (used by the mesh class).
+/// One element of GLOB::Lights (used by the mesh class).
 struct LightSlot {
+  /// True while the light is switched on.
   rt::Boolean Enabled = rt::False;
+  /// The light's record.
   D3DLIGHT7 Light;
 };
 
-// One element of GLOB::Materials (used by the mesh class).
+/// One element of GLOB::Materials (used by the mesh class).
 struct MaterialSlot {
+  /// The material's record.
   D3DMATERIAL7 Material;
 };
 
 // Shared builders of platform records and matrix helpers; module data is per host thread.
 namespace GLOB {
 
-// 3.14598745148/180 as a float (not pi: results depend on it).
+/// 3.14598745148/180 as a float (not pi: results depend on it).
 inline constexpr float DegreeFactor = static_cast<float>(3.14598745148 / 180.0);
 
 D3DVECTOR MakeVec3(float x, float y, float z);
@@ -50,28 +53,28 @@ D3DVECTOR Vec3Scale(const D3DVECTOR& v, float s);
 void Mat4Identity(D3DMATRIX& m);
 D3DMATRIX Mat4RotateDeg(const D3DMATRIX& m, float ax, float ay, float az);
 D3DMATRIX Mat4Translate(const D3DMATRIX& m, float x, float y, float z);
-// Returns b·a: the second argument on the left.
+/// Returns b·a: the second argument on the left.
 D3DMATRIX Mat4Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 D3DMATRIX Mat4Scale(const D3DMATRIX& m, float sx, float sy, float sz);
-// The rotation, translation and scaling builders with a given scratch matrix (and, for the
-// rotation, degree factor): the module's own use Scratch and DegreeFactor, the classes keep theirs.
-// The scratch matrix is left holding the last factor built.
+/// The rotation, translation and scaling builders with a given scratch matrix (and, for the
+/// rotation, degree factor): the module's own use Scratch and DegreeFactor, the classes keep theirs.
+/// The scratch matrix is left holding the last factor built.
 D3DMATRIX RotateDegWith(D3DMATRIX& scratch, float degreeFactor, const D3DMATRIX& m, float ax, float ay, float az);
 D3DMATRIX TranslateWith(D3DMATRIX& scratch, const D3DMATRIX& m, float x, float y, float z);
 D3DMATRIX ScaleWith(D3DMATRIX& scratch, const D3DMATRIX& m, float sx, float sy, float sz);
 D3DVECTOR Vec3Copy(const D3DVECTOR& v);
-// The position part of a vertex record (the vector fields come first in the record). A template,
-// so that a braced vector such as Vec3Copy({1, 2, 3}) still picks the vector form.
+/// The position part of a vertex record (the vector fields come first in the record). A template,
+/// so that a braced vector such as Vec3Copy({1, 2, 3}) still picks the vector form.
 template <class V>
   requires std::is_same_v<V, D3DVERTEX> || std::is_same_v<V, D3DLVERTEX>
 D3DVECTOR Vec3Copy(const V& v) {
   return D3DVECTOR{v.x, v.y, v.z};
 }
 
-// Module tables, one set per host thread.
+/// Module tables, one set per host thread.
 extern thread_local std::array<LightSlot, 33> Lights;
 extern thread_local std::array<MaterialSlot, 101> Materials;
-// The scratch matrix of the module.
+/// The scratch matrix of the module.
 extern thread_local D3DMATRIX Scratch;
 
 }  // namespace GLOB

@@ -11,32 +11,45 @@
 
 namespace korva {
 
+/// A waypoint agent: steers in the x-z plane from node to node at its speed and turn radius.
 class cKorva_AI : public rt::Object {
  public:
   cKorva_AI() = default;
   ~cKorva_AI() override = default;
 
-  // The route becomes vNext, then (0, 0), then the nodes added later.
+  /// The route becomes vNext, then (0, 0), then the nodes added later.
   void INIT_Ai(const dx::D3DVECTOR& LocalPOS, const dx::D3DVECTOR& vNext, float Acceleration = 0.3f,
                float Speed = 1.5f, float Max_Speed = 8.0f, float Min_Speed = -4.0f, float BrakeSpeed = 0.03f,
                float Turn_Radius = 5.0f, float TurnRatio = 0.05f, float BackAngle = 2.0943933f);
+  /// One step: steer towards the current node, then move.
   void Update_AI();
-  // Turn_Radius away from the agent, with cos on x and sin on z (not on its path).
+  /// Turn_Radius away from the agent, with cos on x and sin on z (not on its path).
   dx::D3DVECTOR Get_location() const;
+  /// The heading in degrees.
   float GetAngle_DEG() const;
+  /// Appends a node to the route.
   void AI_Add_Target(const dx::D3DVECTOR& vTarget);
-  // The node as stored: (x, z, 0).
+  /// The node as stored: (x, z, 0).
   dx::D3DVECTOR GetNodePOS(const rt::Variant& Index) const;
 
   // --- read-only views (tools and tests) -----------------------------------------------------
+  /// Current x.
   float PositionX() const { return PosX; }
+  /// Current z.
   float PositionZ() const { return PosZ; }
+  /// Current heading in radians.
   float HeadingValue() const { return Heading; }
+  /// Current speed.
   float SpeedValue() const { return Speed_; }
+  /// Index of the node steered to.
   int16_t Target() const { return TargetIndex; }
+  /// The turn radius.
   int16_t TurnRadiusValue() const { return Turn_Radius_; }
+  /// Centre x of the turning circle.
   float CircleXValue() const { return CircleX; }
+  /// Centre z of the turning circle.
   float CircleZValue() const { return CircleZ; }
+  /// Radius of the turning circle.
   float CircleRadiusValue() const { return CircleRadius; }
 
  private:

@@ -24,14 +24,14 @@ enum : int32_t {
 enum : int32_t { BLEND_ONE = 2, BLEND_INVSRCCOLOR = 4 };
 inline constexpr int32_t kTrue = -1;
 
-// Num - 1 formed as a 16-bit integer: -32768 has none.
+/// Num - 1 formed as a 16-bit integer: -32768 has none.
 inline int16_t LastIndex(int16_t num) {
   if (num == INT16_MIN) rt::Raise(rt::errOverflow);
   return static_cast<int16_t>(num - 1);
 }
 
-// Resizes `a` to lb..ub keeping every record whose index lies in both ranges, also when the
-// lower bound changes (an earlier style may have left another one).
+/// Resizes `a` to lb..ub keeping every record whose index lies in both ranges, also when the
+/// lower bound changes (an earlier style may have left another one).
 template <class T>
 void ResizeKeeping(rt::Array<T>& a, int32_t lb, int32_t ub) {
   if (!a.IsDimensioned() || a.LBound() == lb) {
@@ -44,8 +44,8 @@ void ResizeKeeping(rt::Array<T>& a, int32_t lb, int32_t ub) {
   a = std::move(fresh);
 }
 
-// Runs one closing statement. On the failure path every statement is tried and its own error
-// dropped, so that the error that ended the pass is the one that reaches the host.
+/// Runs one closing statement. On the failure path every statement is tried and its own error
+/// dropped, so that the error that ended the pass is the one that reaches the host.
 template <class Step>
 void CloseStep(bool failing, Step&& step) {
   if (!failing) {
@@ -58,8 +58,8 @@ void CloseStep(bool failing, Step&& step) {
   }
 }
 
-// A pass whose closing restores the device also when its body fails part-way: the host's
-// frame goes on with its own view and blending, and then receives the error.
+/// A pass whose closing restores the device also when its body fails part-way: the host's
+/// frame goes on with its own view and blending, and then receives the error.
 template <class Body, class Closing>
 void RunPass(Body&& body, Closing&& closing) {
   try {

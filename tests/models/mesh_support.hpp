@@ -1,7 +1,9 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,7 +39,18 @@ using enginetest::ErrorOf;
 
 // Writes bytes to a file of the test's temporary folder and returns its path.
 inline std::string WriteFixture(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = ::testing::TempDir() + "/" + name;
+  // One folder per process, removed at exit: ctest runs the suite's tests side by side.
+  static const struct Folder {
+    std::string path;
+    Folder() : path(::testing::TempDir() + "/korva_mesh_" + std::to_string(getpid())) {
+      std::filesystem::create_directories(path);
+    }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder;
+  const std::string path = folder.path + "/" + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f) {
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -128,10 +128,11 @@ TEST_F(MeshTexturePack, EmptyMissingOrInconsistentPacksAreEmpty) {
   EXPECT_EQ(MDLmod::MeshTextureList.TextureCount, 0);
   // Without a device no surface can be made: the fields are set all the same.
   auto n = rt::New<Mesh>();
-  EXPECT_EQ(ErrorOf([&] { n->LoadTexturePack(Pack("one.pak", PackFile(2, 2, 1)), rt::New<korva_DX7>()); }), 0);
+  const std::string one = Pack("one.pak", PackFile(2, 2, 1));
+  EXPECT_EQ(ErrorOf([&] { n->LoadTexturePack(one, rt::New<korva_DX7>()); }), 0);
   EXPECT_EQ(RecordOf(*n).State.TextureEnd, 2);
   EXPECT_FALSE(MDLmod::MeshTextureList.Textures(1));
-  EXPECT_EQ(MDLmod::MeshTextureList.TextureNames(1), ::testing::TempDir() + "/one.pak");
+  EXPECT_EQ(MDLmod::MeshTextureList.TextureNames(1), one);
 }
 
 TEST_F(MeshTexturePack, SharingSearchUpToPackMeshCount) {
