@@ -28,6 +28,13 @@ void Describe_Direct3DDevice7(ClassBuilder<dx::Direct3DDevice7>& b) {
 
 const std::vector<const ClassDesc*>& Classes() {
   static const ClassDesc engine = Make<korva_DX7>("korva_DX7", Describe_korva_DX7);
+  // cKorva_Xfile and cKorva_MDLfile take their places after the engine when they land.
+  static const ClassDesc tds = Make<cKorva_3DSfile>("cKorva_3DSfile", Describe_cKorva_3DSfile);
+  static const ClassDesc land = Make<cKorva_landScape>("cKorva_landScape", Describe_cKorva_landScape);
+  static const ClassDesc sphere = Make<cKorva_Sphere>("cKorva_Sphere", Describe_cKorva_Sphere);
+  static const ClassDesc particle = Make<cKorva_Particle>("cKorva_Particle", Describe_cKorva_Particle);
+  static const ClassDesc ai = Make<cKorva_AI>("cKorva_AI", Describe_cKorva_AI);
+  static const ClassDesc sound = Make<cKorva_Sound>("cKorva_Sound", Describe_cKorva_Sound);
   static const ClassDesc math = Make<cMATH>("cMATH", Describe_cMATH);
   static const ClassDesc collision = Make<cCOLLISION>("cCOLLISION", Describe_cCOLLISION);
   static const ClassDesc timer = Make<ztimer>("ztimer", Describe_ztimer);
@@ -36,7 +43,8 @@ const std::vector<const ClassDesc*>& Classes() {
     d.create = nullptr;
     return d;
   }();
-  static const std::vector<const ClassDesc*> all{&engine, &math, &collision, &timer, &device};
+  static const std::vector<const ClassDesc*> all{&engine, &tds,  &land,      &sphere, &particle,
+                                                 &ai,     &sound, &math, &collision, &timer, &device};
   return all;
 }
 

@@ -530,6 +530,24 @@ struct ClassBuilder {
     m.accessors.push_back(LambdaCall<S>::T::Make(kPut, m.params));
     d.nextSlot += 2;
   }
+  // One accessor of a property whose get and put stand apart in the interface: the member
+  // keeps the dispatch id of its first accessor.
+  Member& Part(const char* name, bool boolean) {
+    for (Member& m : d.members)
+      if (m.name == name) return m;
+    return Add(name, {Param{"v", false, boolean}}, boolean);
+  }
+  template <class G>
+  void GetPart(const char* name, G, bool boolean = false) {
+    Part(name, boolean).accessors.push_back(LambdaCall<G>::T::Make(kGet, {}));
+    d.nextSlot += 1;
+  }
+  template <class S>
+  void PutPart(const char* name, S, bool boolean = false) {
+    Member& m = Part(name, boolean);
+    m.accessors.push_back(LambdaCall<S>::T::Make(kPut, m.params));
+    d.nextSlot += 1;
+  }
   // A property with get and put (value), or get, unlisted put and putref (object), or get,
   // put and putref (variant).
   template <class G, class S>
@@ -570,4 +588,7 @@ struct ClassBuilder {
       #Name, [](Cls& o) { return o.Name(); },                                                     \
       [](Cls& o, const std::remove_cvref_t<decltype(std::declval<const Cls&>().Name())>& v) { o.Name(v); }, Bool)
 #define KP(Name) KP_(Name, false)
+#define KGET(Name) b.GetPart(#Name, [](Cls& o) { return o.Name(); })
+#define KPUT(Name) \
+  b.PutPart(#Name, [](Cls& o, const std::remove_cvref_t<decltype(std::declval<const Cls&>().Name())>& v) { o.Name(v); })
 #define KPB(Name) KP_(Name, true)
