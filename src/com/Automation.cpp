@@ -288,7 +288,7 @@ VARTYPE ArrayElementType(const SAFEARRAY* psa) {
   if (psa->fFeatures & FADF_DISPATCH) return VT_DISPATCH;
   if (psa->fFeatures & FADF_UNKNOWN) return VT_UNKNOWN;
   const ArrayPrefix* prefix = PrefixOf(psa);
-  return prefix->mark == kArrayMark ? static_cast<VARTYPE>(prefix->vt) : VT_EMPTY;
+  return prefix->mark == kArrayMark ? static_cast<VARTYPE>(prefix->vt) : static_cast<VARTYPE>(VT_EMPTY);
 }
 
 IRecordInfo* ArrayRecordInfo(const SAFEARRAY* psa) {

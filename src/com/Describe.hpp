@@ -20,12 +20,15 @@ namespace korva::com {
 
 struct ClassDesc;
 
-// A record type of the interfaces (D3DVECTOR ...), with its IRecordInfo.
+extern const IRecordInfoVtbl kRecordInfoVtbl;
+
+// A record type of the interfaces (D3DVECTOR ...); it is its own IRecordInfo.
 struct RecordDesc {
+  IRecordInfo info{&kRecordInfoVtbl};
   const char* name;
   uint32_t size;
   const char* idlFields;  // "float x; float y; float z;"
-  IRecordInfo* Info() const;
+  IRecordInfo* Info() const { return const_cast<IRecordInfo*>(&info); }
   GUID Guid() const;
 };
 

@@ -2,6 +2,7 @@
 // thunks, errors as EXCEPINFO; and the record descriptions (IRecordInfo) the interfaces use.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -172,12 +173,8 @@ HRESULT InvokeImpl(IDispatch* self, DISPID id, const IID* riid, LCID, uint16_t f
 
 // --- record descriptions ---
 
-struct RecordInfoObj {
-  IRecordInfo base;
-  const RecordDesc* desc;
-};
-
-const RecordDesc& DescOf(IRecordInfo* p) { return *reinterpret_cast<RecordInfoObj*>(p)->desc; }
+static_assert(std::is_standard_layout_v<RecordDesc> && offsetof(RecordDesc, info) == 0);
+const RecordDesc& DescOf(IRecordInfo* p) { return *reinterpret_cast<const RecordDesc*>(p); }
 
 HRESULT RiQuery(IRecordInfo* self, const IID* riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -236,30 +233,18 @@ HRESULT RiDestroy(IRecordInfo*, void* pv) {
   return S_OK;
 }
 
+}  // namespace
+
 const IRecordInfoVtbl kRecordInfoVtbl = {RiQuery,    RiAddRef,     RiRelease,        RiInit,     RiClear,
                                          RiCopy,     RiGuid,       RiName,           RiSize,     RiTypeInfo,
                                          RiGetField, RiGetFieldNoCopy, RiPutField,   RiPutField, RiGetFieldNames,
                                          RiMatching, RiCreate,     RiCreateCopy,     RiDestroy};
-
-}  // namespace
 
 void* NewRecordCopy(const RecordDesc& d, const void* src) {
   void* p = std::malloc(d.size);
   if (!p) throw std::bad_alloc();
   std::memcpy(p, src, d.size);
   return p;
-}
-
-IRecordInfo* RecordDesc::Info() const {
-  // One static description object per record, made on first use.
-  static std::vector<RecordInfoObj> infos = [] {
-    std::vector<RecordInfoObj> v;
-    for (const RecordDesc* r : Records()) v.push_back(RecordInfoObj{{&kRecordInfoVtbl}, r});
-    return v;
-  }();
-  for (RecordInfoObj& o : infos)
-    if (o.desc == this) return &o.base;
-  return nullptr;
 }
 
 GUID RecordDesc::Guid() const { return NameGuid(std::string("record.") + name); }

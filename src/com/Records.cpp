@@ -6,27 +6,27 @@
 namespace korva::com {
 
 namespace {
-const RecordDesc kVector{"D3DVECTOR", sizeof(dx::D3DVECTOR), "float x; float y; float z;"};
-const RecordDesc kVertex{"D3DVERTEX", sizeof(dx::D3DVERTEX),
+const RecordDesc kVector{{&kRecordInfoVtbl}, "D3DVECTOR", sizeof(dx::D3DVECTOR), "float x; float y; float z;"};
+const RecordDesc kVertex{{&kRecordInfoVtbl}, "D3DVERTEX", sizeof(dx::D3DVERTEX),
                          "float x; float y; float z; float nx; float ny; float nz; float tu; float tv;"};
-const RecordDesc kLVertex{"D3DLVERTEX", sizeof(dx::D3DLVERTEX),
+const RecordDesc kLVertex{{&kRecordInfoVtbl}, "D3DLVERTEX", sizeof(dx::D3DLVERTEX),
                           "float x; float y; float z; long dwReserved; long color; long specular; float tu; float tv;"};
-const RecordDesc kTLVertex{"D3DTLVERTEX", sizeof(dx::D3DTLVERTEX),
+const RecordDesc kTLVertex{{&kRecordInfoVtbl}, "D3DTLVERTEX", sizeof(dx::D3DTLVERTEX),
                            "float sx; float sy; float sz; float rhw; long color; long specular; float tu; float tv;"};
-const RecordDesc kColor{"D3DCOLORVALUE", sizeof(dx::D3DCOLORVALUE), "float r; float g; float b; float a;"};
-const RecordDesc kMaterial{"D3DMATERIAL7", sizeof(dx::D3DMATERIAL7),
+const RecordDesc kColor{{&kRecordInfoVtbl}, "D3DCOLORVALUE", sizeof(dx::D3DCOLORVALUE), "float r; float g; float b; float a;"};
+const RecordDesc kMaterial{{&kRecordInfoVtbl}, "D3DMATERIAL7", sizeof(dx::D3DMATERIAL7),
                            "D3DCOLORVALUE diffuse; D3DCOLORVALUE ambient; D3DCOLORVALUE specular; "
                            "D3DCOLORVALUE emissive; float power;"};
-const RecordDesc kLight{"D3DLIGHT7", sizeof(dx::D3DLIGHT7),
+const RecordDesc kLight{{&kRecordInfoVtbl}, "D3DLIGHT7", sizeof(dx::D3DLIGHT7),
                         "long dltType; D3DCOLORVALUE diffuse; D3DCOLORVALUE specular; D3DCOLORVALUE ambient; "
                         "D3DVECTOR position; D3DVECTOR direction; float range; float falloff; float attenuation0; "
                         "float attenuation1; float attenuation2; float theta; float phi;"};
-const RecordDesc kMatrix{"D3DMATRIX", sizeof(dx::D3DMATRIX),
+const RecordDesc kMatrix{{&kRecordInfoVtbl}, "D3DMATRIX", sizeof(dx::D3DMATRIX),
                          "float m11; float m12; float m13; float m14; float m21; float m22; float m23; float m24; "
                          "float m31; float m32; float m33; float m34; float m41; float m42; float m43; float m44;"};
-const RecordDesc kBox{"D3DRMBOX", sizeof(dx::D3DRMBOX), "D3DVECTOR min; D3DVECTOR max;"};
+const RecordDesc kBox{{&kRecordInfoVtbl}, "D3DRMBOX", sizeof(dx::D3DRMBOX), "D3DVECTOR min; D3DVECTOR max;"};
 // The surface description is handed through whole; its fields belong to the platform library.
-const RecordDesc kSurfaceDesc{"DDSURFACEDESC2", sizeof(dx::DDSURFACEDESC2), nullptr};
+const RecordDesc kSurfaceDesc{{&kRecordInfoVtbl}, "DDSURFACEDESC2", sizeof(dx::DDSURFACEDESC2), nullptr};
 }  // namespace
 
 template <> const RecordDesc* RecordOf<dx::D3DVECTOR>::desc = &kVector;

@@ -250,7 +250,7 @@ TEST(ComDispatch, ResultsCarryTheirAutomationTypes) {
 TEST(ComDispatch, ByReferenceArgumentsAreWrittenBack) {
   Late c("cCOLLISION");
   korva::dx::D3DVECTOR orig{0.25f, 0.25f, -1}, dir{0, 0, 1}, v0{0, 0, 0}, v1{1, 0, 0}, v2{0, 1, 0};
-  double T = 0, U = 0, V = 0;
+  double T = 0, U = 0;
   VARIANT vv{};  // an Empty variant passed by reference takes the value's own type
   VARIANT r;
   ASSERT_EQ(c.Call("RayCollision", DISPATCH_METHOD,
