@@ -224,6 +224,65 @@ static void TestEngine(const char* folder) {
   CHECK(e->lpVtbl->Release(e) == 0);
 }
 
+/* A short 16-bit mono WAV of silence. */
+static void WriteWav(const char* path) {
+  unsigned char f[44 + 800];
+  uint32_t v;
+  FILE* out;
+  memset(f, 0, sizeof f);
+  memcpy(f, "RIFF", 4); v = sizeof f - 8; memcpy(f + 4, &v, 4); memcpy(f + 8, "WAVEfmt ", 8);
+  v = 16; memcpy(f + 16, &v, 4); f[20] = 1; f[22] = 1; v = 22050; memcpy(f + 24, &v, 4);
+  v = 44100; memcpy(f + 28, &v, 4); f[32] = 2; f[34] = 16; memcpy(f + 36, "data", 4);
+  v = 800; memcpy(f + 40, &v, 4);
+  out = fopen(path, "wb");
+  fwrite(f, 1, sizeof f, out);
+  fclose(out);
+}
+
+/* A model, a terrain and a sound object, reached the same way. */
+static void TestOthers(const char* folder) {
+  IDispatch* e = Create("KorvaDX7_engine03.korva_DX7");
+  IDispatch* model = Create("KorvaDX7_engine03.cKorva_3DSfile");
+  IDispatch* land = Create("KorvaDX7_engine03.cKorva_landScape");
+  IDispatch* sound = Create("KorvaDX7_engine03.cKorva_Sound");
+  IDispatch* m = Create("KorvaDX7_engine03.cMATH");
+  VARIANT a[4], r, vec;
+  EXCEPINFO ex;
+  char wav[600];
+  int32_t hwnd = pCreateWindow(64, 64);
+  CHECK(e && model && land && sound && m);
+  if (!e || !model || !land || !sound || !m) return;
+  a[0] = I4(2); a[1] = I4(3); a[2] = I4(4);
+  CHECK(Call(m, "Vector", DISPATCH_METHOD, a, 3, &vec, &ex) == S_OK);
+  a[0] = vec;
+  CHECK(Call(model, "Vscal", DISPATCH_PROPERTYPUT, a, 1, NULL, &ex) == S_OK);
+  CHECK(Call(model, "vscal", DISPATCH_PROPERTYGET, NULL, 0, &r, &ex) == S_OK);
+  CHECK(r.vt == VT_RECORD && ((float*)r.brecVal.pvRecord)[2] == 4.0f);
+  pVariantClear(&r);
+  a[0].vt = VT_DISPATCH; a[0].pdispVal = e;
+  CHECK(Call(land, "INITIALIZE", DISPATCH_METHOD, a, 1, NULL, &ex) == S_OK);
+  CHECK(Call(land, "Vscal", DISPATCH_PROPERTYGET, NULL, 0, &r, &ex) == S_OK);
+  CHECK(r.vt == VT_RECORD && ((float*)r.brecVal.pvRecord)[0] == 1.0f);
+  pVariantClear(&r);
+  a[0].pdispVal = m; /* a cMATH is no engine */
+  CHECK(Call(land, "INITIALIZE", DISPATCH_METHOD, a, 1, NULL, &ex) == DISP_E_TYPEMISMATCH);
+  a[0] = I4(hwnd);
+  CHECK(Call(sound, "INIT_SoundENGINE", DISPATCH_METHOD, a, 1, &r, &ex) == S_OK);
+  CHECK(r.vt == VT_BOOL && r.boolVal == VARIANT_TRUE);
+  snprintf(wav, sizeof wav, "%s/quiet.wav", folder);
+  WriteWav(wav);
+  a[0].vt = VT_BSTR; a[0].bstrVal = Bstr(wav);
+  CHECK(Call(sound, "Load_Wav", DISPATCH_METHOD, a, 1, &r, &ex) == S_OK);
+  CHECK(r.vt == VT_I2 && r.iVal == 1);
+  pSysFreeString(a[0].bstrVal);
+  pVariantClear(&vec);
+  CHECK(sound->lpVtbl->Release(sound) == 0);
+  CHECK(land->lpVtbl->Release(land) == 0);
+  CHECK(model->lpVtbl->Release(model) == 0);
+  CHECK(m->lpVtbl->Release(m) == 0);
+  CHECK(e->lpVtbl->Release(e) == 0);
+}
+
 static int FileHas(const char* path, const char* text) {
   char line[1024];
   int found = 0;
@@ -273,6 +332,7 @@ int main(int argc, char** argv) {
   TestRegistration(folder);
   TestMath();
   TestEngine(folder);
+  TestOthers(folder);
   CHECK(pCanUnloadNow() == S_OK);
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;
