@@ -1,0 +1,303 @@
+/* The component's binary interface for hosts written in C: the automation records (GUID, BSTR,
+   VARIANT, SAFEARRAY, DISPPARAMS, EXCEPINFO), the IUnknown / IDispatch / IClassFactory tables
+   with the C calling convention, the in-process server entry points and the run-time helpers
+   (strings, variants, arrays) the library exports. Layouts follow the automation standard for
+   a 64-bit data model; nothing here depends on C++. */
+#ifndef KORVA_COM_H
+#define KORVA_COM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KORVA_API __attribute__((visibility("default")))
+
+typedef int32_t HRESULT;
+typedef uint16_t OLECHAR; /* UTF-16 code unit */
+typedef OLECHAR* BSTR;    /* length prefix (bytes, 32-bit) before the text, 0-terminated */
+typedef uint16_t VARTYPE;
+typedef int16_t VARIANT_BOOL;
+typedef int32_t DISPID;
+typedef uint32_t LCID;
+
+#define VARIANT_TRUE ((VARIANT_BOOL)-1)
+#define VARIANT_FALSE ((VARIANT_BOOL)0)
+
+typedef struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+} GUID;
+typedef GUID IID;
+typedef GUID CLSID;
+
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#define E_NOTIMPL ((HRESULT)0x80004001u)
+#define E_NOINTERFACE ((HRESULT)0x80004002u)
+#define E_POINTER ((HRESULT)0x80004003u)
+#define E_FAIL ((HRESULT)0x80004005u)
+#define E_UNEXPECTED ((HRESULT)0x8000FFFFu)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)
+#define E_INVALIDARG ((HRESULT)0x80070057u)
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110u)
+#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111u)
+#define SELFREG_E_CLASS ((HRESULT)0x80040201u)
+#define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001u)
+#define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003u)
+#define DISP_E_PARAMNOTFOUND ((HRESULT)0x80020004u)
+#define DISP_E_TYPEMISMATCH ((HRESULT)0x80020005u)
+#define DISP_E_UNKNOWNNAME ((HRESULT)0x80020006u)
+#define DISP_E_NONAMEDARGS ((HRESULT)0x80020007u)
+#define DISP_E_BADVARTYPE ((HRESULT)0x80020008u)
+#define DISP_E_EXCEPTION ((HRESULT)0x80020009u)
+#define DISP_E_OVERFLOW ((HRESULT)0x8002000Au)
+#define DISP_E_BADINDEX ((HRESULT)0x8002000Bu)
+#define DISP_E_BADPARAMCOUNT ((HRESULT)0x8002000Eu)
+#define DISP_E_PARAMNOTOPTIONAL ((HRESULT)0x8002000Fu)
+#define TYPE_E_ELEMENTNOTFOUND ((HRESULT)0x8002802Bu)
+
+enum VARENUM {
+  VT_EMPTY = 0,
+  VT_NULL = 1,
+  VT_I2 = 2,
+  VT_I4 = 3,
+  VT_R4 = 4,
+  VT_R8 = 5,
+  VT_CY = 6,
+  VT_DATE = 7,
+  VT_BSTR = 8,
+  VT_DISPATCH = 9,
+  VT_ERROR = 10,
+  VT_BOOL = 11,
+  VT_VARIANT = 12,
+  VT_UNKNOWN = 13,
+  VT_DECIMAL = 14,
+  VT_I1 = 16,
+  VT_UI1 = 17,
+  VT_UI2 = 18,
+  VT_UI4 = 19,
+  VT_I8 = 20,
+  VT_UI8 = 21,
+  VT_INT = 22,
+  VT_UINT = 23,
+  VT_VOID = 24,
+  VT_HRESULT = 25,
+  VT_RECORD = 36,
+  VT_ARRAY = 0x2000,
+  VT_BYREF = 0x4000,
+  VT_TYPEMASK = 0xFFF
+};
+
+/* Invoke flags */
+#define DISPATCH_METHOD 0x1
+#define DISPATCH_PROPERTYGET 0x2
+#define DISPATCH_PROPERTYPUT 0x4
+#define DISPATCH_PROPERTYPUTREF 0x8
+#define DISPID_PROPERTYPUT (-3)
+#define DISPID_UNKNOWN (-1)
+
+typedef struct SAFEARRAYBOUND {
+  uint32_t cElements;
+  int32_t lLbound;
+} SAFEARRAYBOUND;
+
+#define FADF_AUTO 0x0001
+#define FADF_STATIC 0x0002
+#define FADF_FIXEDSIZE 0x0010
+#define FADF_RECORD 0x0020
+#define FADF_BSTR 0x0100
+#define FADF_UNKNOWN 0x0200
+#define FADF_DISPATCH 0x0400
+#define FADF_VARIANT 0x0800
+
+/* For FADF_RECORD arrays the element description (an IRecordInfo) sits in the pointer slot
+   just before the descriptor, as the standard places it. */
+typedef struct SAFEARRAY {
+  uint16_t cDims;
+  uint16_t fFeatures;
+  uint32_t cbElements;
+  uint32_t cLocks;
+  void* pvData;
+  SAFEARRAYBOUND rgsabound[1];
+} SAFEARRAY;
+
+typedef struct IUnknown IUnknown;
+typedef struct IDispatch IDispatch;
+typedef struct IClassFactory IClassFactory;
+typedef struct IRecordInfo IRecordInfo;
+typedef struct ITypeInfo ITypeInfo;
+
+typedef struct CY {
+  int64_t int64;
+} CY;
+
+typedef struct VARIANT {
+  VARTYPE vt;
+  uint16_t wReserved1, wReserved2, wReserved3;
+  union {
+    int64_t llVal;
+    int32_t lVal;
+    uint8_t bVal;
+    int16_t iVal;
+    float fltVal;
+    double dblVal;
+    VARIANT_BOOL boolVal;
+    HRESULT scode;
+    CY cyVal;
+    double date;
+    BSTR bstrVal;
+    IUnknown* punkVal;
+    IDispatch* pdispVal;
+    SAFEARRAY* parray;
+    uint8_t* pbVal;
+    int16_t* piVal;
+    int32_t* plVal;
+    float* pfltVal;
+    double* pdblVal;
+    VARIANT_BOOL* pboolVal;
+    HRESULT* pscode;
+    BSTR* pbstrVal;
+    IUnknown** ppunkVal;
+    IDispatch** ppdispVal;
+    SAFEARRAY** pparray;
+    struct VARIANT* pvarVal;
+    void* byref;
+    struct {
+      void* pvRecord;
+      IRecordInfo* pRecInfo;
+    } brecVal;
+  };
+} VARIANT;
+typedef VARIANT VARIANTARG;
+
+typedef struct DISPPARAMS {
+  VARIANTARG* rgvarg; /* arguments in reverse order */
+  DISPID* rgdispidNamedArgs;
+  uint32_t cArgs;
+  uint32_t cNamedArgs;
+} DISPPARAMS;
+
+typedef struct EXCEPINFO {
+  uint16_t wCode;
+  uint16_t wReserved;
+  BSTR bstrSource;
+  BSTR bstrDescription;
+  BSTR bstrHelpFile;
+  uint32_t dwHelpContext;
+  void* pvReserved;
+  HRESULT(*pfnDeferredFillIn)(struct EXCEPINFO*);
+  HRESULT scode;
+} EXCEPINFO;
+
+typedef struct IUnknownVtbl {
+  HRESULT (*QueryInterface)(IUnknown* self, const IID* riid, void** ppv);
+  uint32_t (*AddRef)(IUnknown* self);
+  uint32_t (*Release)(IUnknown* self);
+} IUnknownVtbl;
+struct IUnknown {
+  const IUnknownVtbl* lpVtbl;
+};
+
+typedef struct IDispatchVtbl {
+  HRESULT (*QueryInterface)(IDispatch* self, const IID* riid, void** ppv);
+  uint32_t (*AddRef)(IDispatch* self);
+  uint32_t (*Release)(IDispatch* self);
+  HRESULT (*GetTypeInfoCount)(IDispatch* self, uint32_t* pctinfo);
+  HRESULT (*GetTypeInfo)(IDispatch* self, uint32_t iTInfo, LCID lcid, ITypeInfo** ppTInfo);
+  HRESULT (*GetIDsOfNames)(IDispatch* self, const IID* riid, OLECHAR** rgszNames, uint32_t cNames, LCID lcid,
+                           DISPID* rgDispId);
+  HRESULT (*Invoke)(IDispatch* self, DISPID dispIdMember, const IID* riid, LCID lcid, uint16_t wFlags,
+                    DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, uint32_t* puArgErr);
+} IDispatchVtbl;
+struct IDispatch {
+  const IDispatchVtbl* lpVtbl;
+};
+
+typedef struct IClassFactoryVtbl {
+  HRESULT (*QueryInterface)(IClassFactory* self, const IID* riid, void** ppv);
+  uint32_t (*AddRef)(IClassFactory* self);
+  uint32_t (*Release)(IClassFactory* self);
+  HRESULT (*CreateInstance)(IClassFactory* self, IUnknown* pUnkOuter, const IID* riid, void** ppv);
+  HRESULT (*LockServer)(IClassFactory* self, int32_t fLock);
+} IClassFactoryVtbl;
+struct IClassFactory {
+  const IClassFactoryVtbl* lpVtbl;
+};
+
+/* The element description of a record type (slot order of the standard; the members this
+   library does not need answer E_NOTIMPL). */
+typedef struct IRecordInfoVtbl {
+  HRESULT (*QueryInterface)(IRecordInfo* self, const IID* riid, void** ppv);
+  uint32_t (*AddRef)(IRecordInfo* self);
+  uint32_t (*Release)(IRecordInfo* self);
+  HRESULT (*RecordInit)(IRecordInfo* self, void* pvNew);
+  HRESULT (*RecordClear)(IRecordInfo* self, void* pvExisting);
+  HRESULT (*RecordCopy)(IRecordInfo* self, void* pvExisting, void* pvNew);
+  HRESULT (*GetGuid)(IRecordInfo* self, GUID* pguid);
+  HRESULT (*GetName)(IRecordInfo* self, BSTR* pbstrName);
+  HRESULT (*GetSize)(IRecordInfo* self, uint32_t* pcbSize);
+  HRESULT (*GetTypeInfo)(IRecordInfo* self, ITypeInfo** ppTypeInfo);
+  HRESULT (*GetField)(IRecordInfo* self, void* pvData, const OLECHAR* szFieldName, VARIANT* pvarField);
+  HRESULT (*GetFieldNoCopy)(IRecordInfo* self, void* pvData, const OLECHAR* szFieldName, VARIANT* pvarField,
+                            void** ppvDataCArray);
+  HRESULT (*PutField)(IRecordInfo* self, uint32_t wFlags, void* pvData, const OLECHAR* szFieldName,
+                      VARIANT* pvarField);
+  HRESULT (*PutFieldNoCopy)(IRecordInfo* self, uint32_t wFlags, void* pvData, const OLECHAR* szFieldName,
+                            VARIANT* pvarField);
+  HRESULT (*GetFieldNames)(IRecordInfo* self, uint32_t* pcNames, BSTR* rgBstrNames);
+  int32_t (*IsMatchingType)(IRecordInfo* self, IRecordInfo* pRecordInfo);
+  void* (*RecordCreate)(IRecordInfo* self);
+  HRESULT (*RecordCreateCopy)(IRecordInfo* self, void* pvSource, void** ppvDest);
+  HRESULT (*RecordDestroy)(IRecordInfo* self, void* pvRecord);
+} IRecordInfoVtbl;
+struct IRecordInfo {
+  const IRecordInfoVtbl* lpVtbl;
+};
+
+/* Interface ids of the standard. */
+extern KORVA_API const IID IID_IUnknown;
+extern KORVA_API const IID IID_IDispatch;
+extern KORVA_API const IID IID_IClassFactory;
+extern KORVA_API const IID IID_IRecordInfo;
+extern KORVA_API const IID IID_NULL;
+
+/* In-process server entry points. */
+KORVA_API HRESULT DllGetClassObject(const CLSID* rclsid, const IID* riid, void** ppv);
+KORVA_API HRESULT DllCanUnloadNow(void);
+KORVA_API HRESULT DllRegisterServer(void);
+KORVA_API HRESULT DllUnregisterServer(void);
+
+/* Run-time helpers of the automation standard. */
+KORVA_API BSTR SysAllocString(const OLECHAR* text);
+KORVA_API BSTR SysAllocStringLen(const OLECHAR* text, uint32_t length);
+KORVA_API void SysFreeString(BSTR text);
+KORVA_API uint32_t SysStringLen(BSTR text);
+KORVA_API void VariantInit(VARIANTARG* v);
+KORVA_API HRESULT VariantClear(VARIANTARG* v);
+KORVA_API HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src);
+/* One-dimensional arrays; for VT_RECORD elements pass the record's IRecordInfo as pvExtra. */
+KORVA_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, int32_t lbound, uint32_t count);
+KORVA_API SAFEARRAY* SafeArrayCreateVectorEx(VARTYPE vt, int32_t lbound, uint32_t count, void* pvExtra);
+KORVA_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+KORVA_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, uint32_t dim, int32_t* lbound);
+KORVA_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, uint32_t dim, int32_t* ubound);
+/* Class id and ProgID ("KorvaDX7_engine03.<class>") lookups, from the registry file when the
+   component is registered and from the library's own table otherwise. */
+KORVA_API HRESULT CLSIDFromProgID(const OLECHAR* progId, CLSID* clsid);
+
+/* Host side of the platform for C hosts: a window of the virtual desktop to open the engine
+   on, and what the engine presented into it. */
+KORVA_API int32_t KorvaHostCreateWindow(int32_t width, int32_t height);
+KORVA_API uint32_t KorvaHostWindowPixel(int32_t hwnd, int32_t x, int32_t y);
+KORVA_API int32_t KorvaHostWriteWindowPNG(int32_t hwnd, const char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
