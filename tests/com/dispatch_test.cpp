@@ -44,10 +44,19 @@ VARIANT Rec(void* data, const korva::com::RecordDesc* d) {
   x.brecVal.pRecInfo = d->Info();
   return x;
 }
+// A text argument. Arguments stay the caller's: the strings are freed when the program ends.
 VARIANT Text(const std::string& s) {
+  struct Pool {
+    std::vector<BSTR> strings;
+    ~Pool() {
+      for (BSTR b : strings) SysFreeString(b);
+    }
+  };
+  static Pool pool;
   VARIANT x{};
   x.vt = VT_BSTR;
   x.bstrVal = ToBstr(s);
+  pool.strings.push_back(x.bstrVal);
   return x;
 }
 const RecordDesc* VecDesc() { return RecordOf<korva::dx::D3DVECTOR>::desc; }
