@@ -9,10 +9,8 @@
 // The virtual clock advances a fixed step per frame, so a run is the same every time. With
 // --window the walk is a person's: a real window, the real keyboard and clock (arrow keys walk
 // and turn, space jumps, Esc or closing the window leaves).
-#include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/HostSupport.hpp"
 #include "korva.hpp"
 
 using namespace korva;
@@ -54,16 +53,11 @@ struct Options {
   std::exit(2);
 }
 
-// A whole decimal number within [lo, hi]; anything else ends the run with the usage text.
+// A whole number option within [lo, hi]; anything else ends the run with the usage text.
 int ParseInt(const std::string& text, const char* option, int lo, int hi) {
-  int v = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end || v < lo || v > hi) {
-    Usage((std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi))
-              .c_str());
-  }
-  return v;
+  if (auto v = examples::WholeNumber(text, lo, hi)) return *v;
+  Usage((std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi))
+            .c_str());
 }
 
 int ScriptLength();  // segments of the scripted tour, one frame each at the least
@@ -120,19 +114,7 @@ const char* kAssimp3DS = "/usr/share/assimp/models/3DS/";
 std::string IrrMedia(const std::string& name, const std::string& tmp) {
   const std::string plain = kIrr + name, packed = plain + ".gz";
   if (fs::exists(plain)) return plain;
-  if (!fs::exists(packed)) return {};
-  const std::string out = (fs::path(tmp) / name).string();
-  gzFile in = gzopen(packed.c_str(), "rb");
-  if (!in) return {};
-  FILE* f = std::fopen(out.c_str(), "wb");
-  bool ok = f != nullptr;
-  char buf[1 << 15];
-  int n = 0;
-  while (ok && (n = gzread(in, buf, sizeof buf)) > 0) ok = std::fwrite(buf, 1, static_cast<size_t>(n), f) == size_t(n);
-  ok = ok && n == 0;
-  gzclose(in);
-  if (f) std::fclose(f);
-  return ok ? out : std::string();
+  return examples::Gunzip(packed, tmp);
 }
 
 std::string Missing(const std::string& path) { return fs::exists(path) ? path : std::string(); }

@@ -12,10 +12,8 @@
 // --window the walk is a person's: a real window, the real keyboard, mouse and clock (arrow
 // keys walk and turn, the right mouse button held looks up and down, space jumps, Esc or
 // closing the window leaves).
-#include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/HostSupport.hpp"
 #include "korva.hpp"
 #include "platform/dx/BitmapFont.hpp"
 #include "platform/win/forms/Forms.hpp"
@@ -61,17 +60,11 @@ struct Options {
   std::exit(2);
 }
 
-// A whole decimal number within [lo, hi]; anything else (sign junk, trailing text, overflow)
-// ends the run with the usage text.
+// A whole number option within [lo, hi]; anything else ends the run with the usage text.
 int ParseInt(const std::string& text, const char* option, int lo, int hi) {
-  int v = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end || v < lo || v > hi) {
-    Usage((std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi))
-              .c_str());
-  }
-  return v;
+  if (auto v = examples::WholeNumber(text, lo, hi)) return *v;
+  Usage((std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi))
+            .c_str());
 }
 
 int PathLength();  // segments of the scripted walk, one frame each at the least
@@ -137,28 +130,7 @@ std::string TkImage(const std::string& name) {
   return {};
 }
 
-// Unpacks a gzip file into dir; empty when it cannot.
-std::string Gunzip(const std::string& gz, const std::string& dir) {
-  if (!fs::exists(gz)) return {};
-  std::string name = fs::path(gz).stem().string();  // wall.bmp.gz -> wall.bmp
-  std::string out = (fs::path(dir) / name).string();
-  gzFile in = gzopen(gz.c_str(), "rb");
-  if (!in) return {};
-  FILE* f = std::fopen(out.c_str(), "wb");
-  if (!f) {
-    gzclose(in);
-    return {};
-  }
-  char buf[1 << 15];
-  int n;
-  bool ok = true;
-  while ((n = gzread(in, buf, sizeof buf)) > 0)
-    if (std::fwrite(buf, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) ok = false;
-  if (n < 0) ok = false;
-  gzclose(in);
-  std::fclose(f);
-  return ok ? out : std::string();
-}
+using examples::Gunzip;
 
 // A checker texture in two colours, for a picture that is not installed.
 rt::Ref<dx::DirectDrawSurface7> GeneratedTexture(korva_DX7& engine, int32_t w, int32_t h, uint32_t a, uint32_t b) {
