@@ -8,8 +8,8 @@
 
 namespace korva::dx {
 
-// Enumeration of the 3D devices (GetDevicesEnum of Direct3D), 1-based: the software device
-// always, then the hardware device when the environment enables it.
+/// Enumeration of the 3D devices (GetDevicesEnum of Direct3D), 1-based: the software device
+/// always, then the hardware device when the environment enables it.
 class Direct3DEnumDevices : public rt::Object {
  public:
   struct Device {
@@ -23,7 +23,7 @@ class Direct3DEnumDevices : public rt::Object {
   std::string GetDescription(int32_t index) const;
   std::string GetName(int32_t index) const;
   std::string GetGuid(int32_t index) const;
-  // The device's capabilities (the same for the hardware and the emulation record).
+  /// The device's capabilities (the same for the hardware and the emulation record).
   void GetDesc(int32_t index, D3DDEVICEDESC7& hwDesc, D3DDEVICEDESC7& helDesc) const;
 
  private:

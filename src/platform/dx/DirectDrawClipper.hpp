@@ -6,7 +6,7 @@
 
 namespace korva::dx {
 
-// Clipper: limits blits to the primary surface to a window's rectangle.
+/// Clipper: limits blits to the primary surface to a window's rectangle.
 class DirectDrawClipper : public rt::Object {
  public:
   void SetHWnd(win::HWND hwnd) { hwnd_ = hwnd; }

@@ -7,8 +7,8 @@
 
 namespace korva::dx {
 
-// Enumeration of the display drivers (GetDDEnum of the root object). Items are 1-based;
-// an index outside 1..GetCount raises DDERR_INVALIDPARAMS.
+/// Enumeration of the display drivers (GetDDEnum of the root object). Items are 1-based;
+/// an index outside 1..GetCount raises DDERR_INVALIDPARAMS.
 class DirectDrawEnum : public rt::Object {
  public:
   struct Driver {

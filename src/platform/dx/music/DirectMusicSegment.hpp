@@ -13,18 +13,18 @@ class DirectMusicSegment : public rt::Object {
  public:
   explicit DirectMusicSegment(std::shared_ptr<const MidiSong> song) : song_(std::move(song)) {}
 
-  // Music ticks from the song's start, 0 to the length.
+  /// Music ticks from the song's start, 0 to the length.
   void SetStartPoint(int32_t ticks);
   int32_t GetStartPoint() const { return startPoint_; }
-  // 0 <= start <= end <= length; (0, 0) loops the whole song.
+  /// 0 <= start <= end <= length; (0, 0) loops the whole song.
   void SetLoopPoints(int32_t start, int32_t end);
   int32_t GetLoopPointStart() const { return loopStart_; }
   int32_t GetLoopPointEnd() const { return loopEnd_; }
   int32_t GetLength() const { return song_->length; }
-  // How often the loop repeats: 0 plays once, -1 without end.
+  /// How often the loop repeats: 0 plays once, -1 without end.
   void SetRepeats(int32_t repeats) { repeats_ = repeats; }
   int32_t GetRepeats() const { return repeats_; }
-  // Marks the segment as a standard MIDI file (every segment here is one).
+  /// Marks the segment as a standard MIDI file (every segment here is one).
   void SetStandardMidiFile() {}
 
   const MidiSong& Song() const { return *song_; }
@@ -38,9 +38,9 @@ class DirectMusicPerformance;
 
 class DirectMusicSegmentState : public rt::Object {
  public:
-  // Music time at which the playing began (it still answers after a stop).
+  /// Music time at which the playing began (it still answers after a stop).
   int32_t GetStartTime() const { return startTime_; }
-  // Segment tick the playing began at.
+  /// Segment tick the playing began at.
   int32_t GetStartPoint() const { return startPoint_; }
   const rt::Ref<DirectMusicSegment>& Segment() const { return segment_; }
 

@@ -4,7 +4,7 @@
 
 namespace korva::dx {
 
-// A retained-mode material: specular and emissive colours and the specular power.
+/// A retained-mode material: specular and emissive colours and the specular power.
 class Direct3DRMMaterial2 : public rt::Object {
  public:
   Direct3DRMMaterial2() = default;

@@ -17,13 +17,13 @@ class DirectSound : public rt::Object {
  public:
   DirectSound();
 
-  // Any window handle; levels DSSCL_NORMAL to DSSCL_WRITEPRIMARY.
+  /// Any window handle; levels DSSCL_NORMAL to DSSCL_WRITEPRIMARY.
   void SetCooperativeLevel(win::HWND hwnd, int32_t level);
   int32_t CooperativeLevel() const { return level_; }
-  // DSBCAPS_PRIMARYBUFFER gives the primary buffer (the same one each time; the format is not
-  // read); otherwise a silent secondary buffer of desc.lBufferBytes in the given PCM format.
+  /// DSBCAPS_PRIMARYBUFFER gives the primary buffer (the same one each time; the format is not
+  /// read); otherwise a silent secondary buffer of desc.lBufferBytes in the given PCM format.
   rt::Ref<DirectSoundBuffer> CreateSoundBuffer(DSBUFFERDESC& desc, WAVEFORMATEX& format);
-  // A secondary buffer holding the WAV file; desc.lBufferBytes and format are filled from it.
+  /// A secondary buffer holding the WAV file; desc.lBufferBytes and format are filled from it.
   rt::Ref<DirectSoundBuffer> CreateSoundBufferFromFile(const std::string& fileName, DSBUFFERDESC& desc,
                                                        WAVEFORMATEX& format);
 

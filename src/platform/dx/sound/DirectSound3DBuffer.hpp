@@ -18,15 +18,15 @@ class DirectSound3DBuffer : public rt::Object {
   void GetPosition(D3DVECTOR& position) const;
   void SetVelocity(float x, float y, float z, int32_t applyFlag);
   void GetVelocity(D3DVECTOR& velocity) const;
-  // Degrees, 0 to 360, inside not above outside.
+  /// Degrees, 0 to 360, inside not above outside.
   void SetConeAngles(int32_t inside, int32_t outside, int32_t applyFlag);
   void GetConeAngles(int32_t& inside, int32_t& outside) const;
   void SetConeOrientation(float x, float y, float z, int32_t applyFlag);
   void GetConeOrientation(D3DVECTOR& orientation) const;
-  // Hundredths of a decibel, -10000 to 0.
+  /// Hundredths of a decibel, -10000 to 0.
   void SetConeOutsideVolume(int32_t volume, int32_t applyFlag);
   int32_t GetConeOutsideVolume() const;
-  // Positive distances in listener units.
+  /// Positive distances in listener units.
   void SetMinDistance(float distance, int32_t applyFlag);
   float GetMinDistance() const;
   void SetMaxDistance(float distance, int32_t applyFlag);

@@ -18,7 +18,7 @@ namespace korva::dx {
 
 class DirectSound3DBuffer;
 
-// What the objects of one DirectSound share: the running output and the listener.
+/// What the objects of one DirectSound share: the running output and the listener.
 struct SoundDevice {
   MixerUse mixer;
   rt::Ref<DirectSound3DListener> listener = rt::New<DirectSound3DListener>();
@@ -26,34 +26,34 @@ struct SoundDevice {
 
 class DirectSoundBuffer : public rt::Object, private MixSource {
  public:
-  // A secondary buffer of `samples` (frames x the format's channels, interleaved, -1..1).
+  /// A secondary buffer of `samples` (frames x the format's channels, interleaved, -1..1).
   DirectSoundBuffer(std::shared_ptr<SoundDevice> device, int32_t flags, const WAVEFORMATEX& format,
                     std::vector<float> samples);
-  // The primary buffer.
+  /// The primary buffer.
   DirectSoundBuffer(std::shared_ptr<SoundDevice> device, int32_t flags);
   ~DirectSoundBuffer() override;
 
-  // Plays on from the current position; DSBPLAY_LOOPING wraps at the end, else it stops there
-  // and rewinds to the start.
+  /// Plays on from the current position; DSBPLAY_LOOPING wraps at the end, else it stops there
+  /// and rewinds to the start.
   void Play(int32_t flags);
-  // Stops and keeps the position.
+  /// Stops and keeps the position.
   void Stop();
   int32_t GetStatus() const;
   void GetCurrentPosition(DSCURSORS& cursors) const;
   void SetCurrentPosition(int32_t bytes);
-  // Hundredths of a decibel, -10000 (silence) to 0; needs DSBCAPS_CTRLVOLUME.
+  /// Hundredths of a decibel, -10000 (silence) to 0; needs DSBCAPS_CTRLVOLUME.
   void SetVolume(int32_t volume);
   int32_t GetVolume() const;
-  // -10000 (left only) to 10000 (right only); needs DSBCAPS_CTRLPAN.
+  /// -10000 (left only) to 10000 (right only); needs DSBCAPS_CTRLPAN.
   void SetPan(int32_t pan);
   int32_t GetPan() const;
-  // 100 to 100000 Hz, or 0 for the file's own rate; needs DSBCAPS_CTRLFREQUENCY.
+  /// 100 to 100000 Hz, or 0 for the file's own rate; needs DSBCAPS_CTRLFREQUENCY.
   void SetFrequency(int32_t hz);
   int32_t GetFrequency() const;
   void GetFormat(WAVEFORMATEX& format) const;
-  // The 3D interface of a buffer made with DSBCAPS_CTRL3D (shares this buffer).
+  /// The 3D interface of a buffer made with DSBCAPS_CTRL3D (shares this buffer).
   rt::Ref<DirectSound3DBuffer> GetDirectSound3DBuffer();
-  // The listener, from the primary buffer only.
+  /// The listener, from the primary buffer only.
   rt::Ref<DirectSound3DListener> GetDirectSound3DListener();
 
   // --- platform side ---
@@ -61,16 +61,16 @@ class DirectSoundBuffer : public rt::Object, private MixSource {
   bool IsPrimary() const { return (flags_ & DSBCAPS_PRIMARYBUFFER) != 0; }
   int32_t LengthFrames() const { return frames_; }
   int32_t BufferBytes() const { return frames_ * format_.nBlockAlign; }
-  // The 3D settings the mixer uses now (deferred ones once the listener committed them).
+  /// The 3D settings the mixer uses now (deferred ones once the listener committed them).
   const Sound3DParams& Committed3D();
-  // The two channel gains the mixer applies now.
+  /// The two channel gains the mixer applies now.
   StereoGain CurrentGains();
 
  private:
   friend class DirectSound3DBuffer;
   bool MixInto(float* out, int32_t frames) override;
   void Require(int32_t cap) const;
-  // Sets a 3D parameter now (DS3D_IMMEDIATE) or at the listener's next commit.
+  /// Sets a 3D parameter now (DS3D_IMMEDIATE) or at the listener's next commit.
   void Set3D(int32_t applyFlag, std::function<void(Sound3DParams&)> assign);
   StereoGain ComputeGains();
   uint64_t Step() const;  // source frames per output frame, 32.32
@@ -89,7 +89,7 @@ class DirectSoundBuffer : public rt::Object, private MixSource {
   Sound3DParams set3D_, committed3D_;
   std::vector<std::function<void(Sound3DParams&)>> pending3D_;
   uint64_t pendingSince_ = 0;
-  // The gains last computed, kept while neither this buffer nor its listener changed.
+  /// The gains last computed, kept while neither this buffer nor its listener changed.
   uint64_t changes_ = 0, gainsHeard_ = 0, gainsChanges_ = 0;
   bool gainsValid_ = false;
   StereoGain gains_;

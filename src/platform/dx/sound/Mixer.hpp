@@ -14,8 +14,8 @@ namespace korva::dx {
 class MixSource {
  public:
   virtual ~MixSource() = default;
-  // Adds the source's next `frames` stereo frames into `out` (interleaved L, R). Returning false
-  // takes the source out of the mix (a buffer that played to its end).
+  /// Adds the source's next `frames` stereo frames into `out` (interleaved L, R). Returning false
+  /// takes the source out of the mix (a buffer that played to its end).
   virtual bool MixInto(float* out, int32_t frames) = 0;
 };
 
@@ -27,9 +27,9 @@ class Mixer {
 
   void Add(MixSource* source);     // a source already in the mix stays once
   void Remove(MixSource* source);  // never call from inside MixInto (return false there)
-  // Writes the next `frames` frames of the mix into `out` (overwritten, not added).
+  /// Writes the next `frames` frames of the mix into `out` (overwritten, not added).
   void Render(float* out, int32_t frames);
-  // Renders `ms` milliseconds onto the kept output when a device is open; otherwise nothing.
+  /// Renders `ms` milliseconds onto the kept output when a device is open; otherwise nothing.
   void Advance(int32_t ms);
   int64_t FramesRendered() const { return frames_; }
   bool HasSource(const MixSource* source);
@@ -37,8 +37,8 @@ class Mixer {
   const std::vector<float>& Output() const { return output_; }
   void ClearOutput() { output_.clear(); }
 
-  // Sound devices (DirectSound objects, their buffers, music performances) keep the output
-  // running while they live.
+  /// Sound devices (DirectSound objects, their buffers, music performances) keep the output
+  /// running while they live.
   void Open() { ++open_; }
   void Close() { --open_; }
   bool IsOpen() const { return open_ > 0; }
@@ -51,11 +51,11 @@ class Mixer {
   int32_t open_ = 0;
 };
 
-// The mixer of the calling thread's platform (a new one after Platform::Reset; objects made
-// before keep theirs).
+/// The mixer of the calling thread's platform (a new one after Platform::Reset; objects made
+/// before keep theirs).
 std::shared_ptr<Mixer> TheMixer();
 
-// Holds the output open for the lifetime of a device object.
+/// Holds the output open for the lifetime of a device object.
 class MixerUse {
  public:
   MixerUse() : mixer_(TheMixer()) { mixer_->Open(); }
@@ -69,7 +69,7 @@ class MixerUse {
   std::shared_ptr<Mixer> mixer_;
 };
 
-// Hundredths of a decibel to a linear gain; -10000 and below is silence.
+/// Hundredths of a decibel to a linear gain; -10000 and below is silence.
 float GainOfHundredthsDb(int32_t v);
 
 }  // namespace korva::dx

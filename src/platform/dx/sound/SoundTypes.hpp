@@ -4,14 +4,14 @@
 
 namespace korva::dx {
 
-// Buffer description: the capability flags and, for buffers made from a format, the size.
+/// Buffer description: the capability flags and, for buffers made from a format, the size.
 struct DSBUFFERDESC {
   int32_t lFlags = 0;
   int32_t lBufferBytes = 0;
   int32_t lReserved = 0;
 };
 
-// PCM wave format (nFormatTag 1). CreateSoundBufferFromFile fills it from the file.
+/// PCM wave format (nFormatTag 1). CreateSoundBufferFromFile fills it from the file.
 struct WAVEFORMATEX {
   int16_t nFormatTag = 0;
   int16_t nChannels = 0;
@@ -23,7 +23,7 @@ struct WAVEFORMATEX {
   int32_t lExtra = 0;
 };
 
-// Play and write cursors of a buffer, in bytes.
+/// Play and write cursors of a buffer, in bytes.
 struct DSCURSORS {
   int32_t lPlay = 0;
   int32_t lWrite = 0;
