@@ -7,16 +7,20 @@ namespace korva::dx {
 
 /// Keyboard state: one byte per DirectInput key code, 0x80 while the key is down.
 struct DIKEYBOARDSTATE {
+  /// The key bytes, by DirectInput key code.
   uint8_t key[256] = {};
 };
 static_assert(sizeof(DIKEYBOARDSTATE) == 256);
 
 /// Mouse state: relative motion since the previous read, then four button bytes (0x80 down).
 struct DIMOUSESTATE {
+  /// Motion in x, y and the wheel, and the four buttons.
+  ///@{
   int32_t x = 0;
   int32_t y = 0;
   int32_t z = 0;
   uint8_t buttons[4] = {};
+  ///@}
 };
 static_assert(sizeof(DIMOUSESTATE) == 16);
 

@@ -24,6 +24,7 @@ class Direct3D7 : public rt::Object {
  public:
   Direct3D7() = default;
 
+  /// The 3D devices: the software one, then the hardware one when enabled.
   rt::Ref<Direct3DEnumDevices> GetDevicesEnum();
   /// Z16, Z32 (DDPF_ZBUFFER), Z24S8 (DDPF_ZBUFFER | DDPF_STENCILBUFFER). Answers for both
   /// device names and both GUIDs whether or not the hardware device is enabled; any other

@@ -16,6 +16,7 @@ namespace korva::dx {
 /// The DirectDraw object over the virtual display of win::Desktop.
 class DirectDraw7 : public rt::Object {
  public:
+  /// Made by DirectX7::DirectDrawCreate.
   DirectDraw7() = default;
   /// An object that changed the display mode gives the desktop its own mode back.
   ~DirectDraw7() override;
@@ -28,14 +29,20 @@ class DirectDraw7 : public rt::Object {
   void RestoreDisplayMode();
   /// Width, height, pitch and the RGB pixel format of the current mode.
   void GetDisplayMode(DDSURFACEDESC2& desc);
+  /// The display modes, in the desktop's order; a description naming a size or depth lists only
+  /// the modes that match it.
   rt::Ref<DirectDrawEnumModes> GetDisplayModesEnum(int32_t flags, const DDSURFACEDESC2& desc);
   /// Hardware and emulation capabilities (values of the environment, injectable).
   void GetCaps(DDCAPS& hwCaps, DDCAPS& helCaps);
   /// Free / total memory for the given capabilities (video memory figures of the environment).
+  ///@{
   int32_t GetFreeMem(const DDSCAPS2& caps);
   int32_t GetFreeMem(int32_t caps);
   int32_t GetAvailableTotalMem(const DDSCAPS2& caps);
+  ///@}
+  /// A new clipper; flags other than 0 raise DDERR_INVALIDPARAMS.
   rt::Ref<DirectDrawClipper> CreateClipper(int32_t flags);
+  /// The Direct3D object.
   rt::Ref<Direct3D7> GetDirect3D();
   /// Surfaces: primaries (the screen; with DDSD_BACKBUFFERCOUNT a flip chain), off-screen
   /// plains, textures, z-buffers. Missing or zero size (non-primary), a size beyond 16384 or
@@ -51,8 +58,11 @@ class DirectDraw7 : public rt::Object {
   /// 0 = OK (nothing is ever lost but surfaces).
   int32_t TestCooperativeLevel();
 
+  /// The level and window SetCooperativeLevel recorded.
+  ///@{
   int32_t CooperativeLevel() const { return level_; }
   win::HWND CooperativeWindow() const { return levelWindow_; }
+  ///@}
   /// Whether the display shows a mode this object set (and has not restored).
   bool ChangedDisplayMode() const { return modeChanged_; }
 
