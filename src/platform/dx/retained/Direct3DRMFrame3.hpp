@@ -19,6 +19,7 @@ class Direct3DRMFrame3 : public rt::Object {
   void Load(const std::string& filename, const rt::Variant& id = rt::Variant(std::string()), int32_t options = 0,
             const rt::Ref<rt::Object>& callback = nullptr, const rt::Variant& arg = rt::Variant());
 
+  /// What Load read: the frame tree with its meshes.
   const xfile::XFrame& Content() const { return content_; }
 
  private:

@@ -37,8 +37,11 @@ class Direct3DRMMeshBuilder3 : public rt::Object {
   /// The box of every position (zeros when there is none).
   void GetBox(D3DRMBOX& box) const;
 
+  /// The number of faces and of distinct positions added so far.
+  ///@{
   int32_t GetFaceCount() const { return static_cast<int32_t>(mesh_.FaceCount()); }
   int32_t GetVertexCount() const { return static_cast<int32_t>(mesh_.positions.size()); }
+  ///@}
 
  private:
   void Add(xfile::XMesh mesh, const D3DMATRIX* transform);

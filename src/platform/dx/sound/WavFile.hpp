@@ -12,10 +12,11 @@
 
 namespace korva::dx {
 
+/// A WAV file as read.
 struct WavSound {
-  WAVEFORMATEX format;          // as the file gives it (nSize 0, lExtra 0)
-  int32_t frames = 0;           // whole sample frames in the data chunk
-  std::vector<float> samples;   // frames * channels, interleaved, -1..1
+  WAVEFORMATEX format;          ///< as the file gives it (nSize 0, lExtra 0)
+  int32_t frames = 0;           ///< whole sample frames in the data chunk
+  std::vector<float> samples;   ///< frames * channels, interleaved, -1..1
 };
 
 inline constexpr int32_t kWavMinRate = 100;
