@@ -549,7 +549,12 @@ template <class L, class R, class C, class... A>
 struct LambdaCall<L, R (L::*)(C&, A...) const> {
   static R Do(C& o, Plain<A>&... a) { return L{}(o, a...); }
   using T = Thunker<LambdaCall, R, C, A...>;
+  using Value = std::conditional_t<std::is_void_v<R>, std::tuple_element_t<0, std::tuple<Plain<A>..., void>>, Plain<R>>;
 };
+
+// Records are put by reference, values by value.
+template <class T>
+constexpr bool kRecordValue = std::is_class_v<T> && std::is_trivially_copyable_v<T>;
 
 template <class T>
 struct IsRef : std::false_type {};
@@ -597,16 +602,19 @@ struct ClassBuilder {
   // keeps the dispatch id of its first accessor.
   Member& Part(const char* name, bool boolean, bool byRef) {
     for (Member& m : d.members)
-      if (m.name == name) return m;
+      if (m.name == name) {
+        m.params[0].byRef = m.params[0].byRef || byRef;
+        return m;
+      }
     return Add(name, {Param{"v", byRef, boolean}}, boolean);
   }
   template <class G>
   void GetPart(const char* name, G, bool boolean = false, bool byRef = false) {
-    Push(Part(name, boolean, byRef), LambdaCall<G>::T::Make(kGet, {}));
+    Push(Part(name, boolean, byRef || kRecordValue<typename LambdaCall<G>::Value>), LambdaCall<G>::T::Make(kGet, {}));
   }
   template <class S>
   void PutPart(const char* name, S, bool boolean = false, bool byRef = false) {
-    Member& m = Part(name, boolean, byRef);
+    Member& m = Part(name, boolean, byRef || kRecordValue<typename LambdaCall<S>::Value>);
     Push(m, LambdaCall<S>::T::Make(kPut, m.params));
   }
   // A property with get and put (value), or get, unlisted put and putref (object), or get,
@@ -614,9 +622,7 @@ struct ClassBuilder {
   template <class G, class S>
   void Prop(const char* name, G, S, bool boolean = false) {
     using T = Plain<decltype(LambdaCall<G>::Do(std::declval<C&>()))>;
-    // Records are put by reference, values by value.
-    constexpr bool record = std::is_class_v<T> && std::is_trivially_copyable_v<T>;
-    Member& m = Add(name, {Param{"v", record, boolean}}, boolean);
+    Member& m = Add(name, {Param{"v", kRecordValue<T>, boolean}}, boolean);
     Accessor put = LambdaCall<S>::T::Make(kPut, m.params);
     Push(m, LambdaCall<G>::T::Make(kGet, {}));
     if constexpr (std::is_same_v<T, rt::Variant>) {
