@@ -67,6 +67,10 @@ struct Param {
 };
 inline Param P(const char* name) { return Param{name}; }
 inline Param V(const char* name) { return Param{name, false}; }
+// Arrays and records always travel by pointer, other values when passed by reference.
+inline bool ByPointer(const Param& p, const TypeRef& t) {
+  return p.byRef || (t.vt & VT_ARRAY) || (t.vt & VT_TYPEMASK) == VT_RECORD;
+}
 
 // Arguments of one call, in declaration order (null where the host left them out).
 struct CallArgs {
@@ -127,6 +131,11 @@ std::string TypeLibraryIdl();
 GUID LibraryId();
 GUID NameGuid(const std::string& name);
 bool SameGuid(const GUID& a, const GUID& b);
+
+// Names to dispatch ids as GetIDsOfNames answers them (member, then its parameters' indices).
+HRESULT NamesToIds(const ClassDesc* cls, OLECHAR** names, uint32_t count, DISPID* ids);
+// The type information of a class's default interface (a static object).
+ITypeInfo* TypeInfoOf(const ClassDesc& cls);
 
 // ---------------------------------------------------------------------------------------
 // Conversions of one C++ type between VARIANT arguments and values

@@ -80,7 +80,7 @@ std::string DefaultText(const rt::Variant& v) {
 }
 
 std::string ParamText(const Param& p, const TypeRef& t) {
-  const bool pointer = p.byRef || (t.vt & VT_ARRAY) || (t.vt & VT_TYPEMASK) == VT_RECORD;
+  const bool pointer = ByPointer(p, t);
   std::string attrs = pointer ? "in, out" : "in";
   std::string note;
   if (p.optional) {

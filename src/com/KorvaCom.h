@@ -87,6 +87,9 @@ enum VARENUM {
   VT_UINT = 23,
   VT_VOID = 24,
   VT_HRESULT = 25,
+  VT_PTR = 26,
+  VT_SAFEARRAY = 27,
+  VT_USERDEFINED = 29,
   VT_RECORD = 36,
   VT_ARRAY = 0x2000,
   VT_BYREF = 0x4000,
@@ -259,11 +262,147 @@ struct IRecordInfo {
   const IRecordInfoVtbl* lpVtbl;
 };
 
+/* Type information of an interface (the standard's layouts for a 64-bit data model). */
+typedef int32_t MEMBERID;
+typedef uint32_t HREFTYPE;
+#define MEMBERID_NIL ((MEMBERID)-1)
+
+typedef enum TYPEKIND {
+  TKIND_ENUM = 0,
+  TKIND_RECORD = 1,
+  TKIND_MODULE = 2,
+  TKIND_INTERFACE = 3,
+  TKIND_DISPATCH = 4,
+  TKIND_COCLASS = 5,
+  TKIND_ALIAS = 6,
+  TKIND_UNION = 7
+} TYPEKIND;
+
+typedef enum FUNCKIND { FUNC_VIRTUAL = 0, FUNC_PUREVIRTUAL = 1, FUNC_NONVIRTUAL = 2, FUNC_STATIC = 3, FUNC_DISPATCH = 4 } FUNCKIND;
+typedef enum INVOKEKIND {
+  INVOKE_FUNC = 1,
+  INVOKE_PROPERTYGET = 2,
+  INVOKE_PROPERTYPUT = 4,
+  INVOKE_PROPERTYPUTREF = 8
+} INVOKEKIND;
+typedef enum CALLCONV { CC_FASTCALL = 0, CC_CDECL = 1, CC_MSCPASCAL = 2, CC_MACPASCAL = 3, CC_STDCALL = 4 } CALLCONV;
+
+#define TYPEFLAG_FHIDDEN 0x10
+#define TYPEFLAG_FDUAL 0x40
+#define TYPEFLAG_FDISPATCHABLE 0x1000
+#define PARAMFLAG_NONE 0x00
+#define PARAMFLAG_FIN 0x01
+#define PARAMFLAG_FOUT 0x02
+#define PARAMFLAG_FRETVAL 0x08
+#define PARAMFLAG_FOPT 0x10
+#define PARAMFLAG_FHASDEFAULT 0x20
+
+typedef struct TYPEDESC {
+  union {
+    struct TYPEDESC* lptdesc; /* VT_PTR, VT_SAFEARRAY: the element */
+    void* lpadesc;
+    HREFTYPE hreftype; /* VT_USERDEFINED */
+  };
+  VARTYPE vt;
+} TYPEDESC;
+
+typedef struct IDLDESC {
+  uintptr_t dwReserved;
+  uint16_t wIDLFlags;
+} IDLDESC;
+
+typedef struct PARAMDESCEX {
+  uint32_t cBytes;
+  VARIANTARG varDefaultValue;
+} PARAMDESCEX;
+
+typedef struct PARAMDESC {
+  PARAMDESCEX* pparamdescex;
+  uint16_t wParamFlags;
+} PARAMDESC;
+
+typedef struct ELEMDESC {
+  TYPEDESC tdesc;
+  union {
+    IDLDESC idldesc;
+    PARAMDESC paramdesc;
+  };
+} ELEMDESC;
+
+typedef struct TYPEATTR {
+  GUID guid;
+  LCID lcid;
+  uint32_t dwReserved;
+  MEMBERID memidConstructor;
+  MEMBERID memidDestructor;
+  OLECHAR* lpstrSchema;
+  uint32_t cbSizeInstance;
+  TYPEKIND typekind;
+  uint16_t cFuncs;
+  uint16_t cVars;
+  uint16_t cImplTypes;
+  uint16_t cbSizeVft;
+  uint16_t cbAlignment;
+  uint16_t wTypeFlags;
+  uint16_t wMajorVerNum;
+  uint16_t wMinorVerNum;
+  TYPEDESC tdescAlias;
+  IDLDESC idldescType;
+} TYPEATTR;
+
+typedef struct FUNCDESC {
+  MEMBERID memid;
+  HRESULT* lprgscode;
+  ELEMDESC* lprgelemdescParam;
+  FUNCKIND funckind;
+  INVOKEKIND invkind;
+  CALLCONV callconv;
+  int16_t cParams;
+  int16_t cParamsOpt;
+  int16_t oVft;
+  int16_t cScodes;
+  ELEMDESC elemdescFunc;
+  uint16_t wFuncFlags;
+} FUNCDESC;
+
+/* Slot order of the standard; the members this library does not need answer E_NOTIMPL. */
+typedef struct ITypeInfoVtbl {
+  HRESULT (*QueryInterface)(ITypeInfo* self, const IID* riid, void** ppv);
+  uint32_t (*AddRef)(ITypeInfo* self);
+  uint32_t (*Release)(ITypeInfo* self);
+  HRESULT (*GetTypeAttr)(ITypeInfo* self, TYPEATTR** ppTypeAttr);
+  HRESULT (*GetTypeComp)(ITypeInfo* self, void** ppTComp);
+  HRESULT (*GetFuncDesc)(ITypeInfo* self, uint32_t index, FUNCDESC** ppFuncDesc);
+  HRESULT (*GetVarDesc)(ITypeInfo* self, uint32_t index, void** ppVarDesc);
+  HRESULT (*GetNames)(ITypeInfo* self, MEMBERID memid, BSTR* rgBstrNames, uint32_t cMaxNames, uint32_t* pcNames);
+  HRESULT (*GetRefTypeOfImplType)(ITypeInfo* self, uint32_t index, HREFTYPE* pRefType);
+  HRESULT (*GetImplTypeFlags)(ITypeInfo* self, uint32_t index, int32_t* pImplTypeFlags);
+  HRESULT (*GetIDsOfNames)(ITypeInfo* self, OLECHAR** rgszNames, uint32_t cNames, MEMBERID* pMemId);
+  HRESULT (*Invoke)(ITypeInfo* self, void* pvInstance, MEMBERID memid, uint16_t wFlags, DISPPARAMS* pDispParams,
+                    VARIANT* pVarResult, EXCEPINFO* pExcepInfo, uint32_t* puArgErr);
+  HRESULT (*GetDocumentation)(ITypeInfo* self, MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
+                              uint32_t* pdwHelpContext, BSTR* pBstrHelpFile);
+  HRESULT (*GetDllEntry)(ITypeInfo* self, MEMBERID memid, INVOKEKIND invKind, BSTR* pBstrDllName, BSTR* pBstrName,
+                         uint16_t* pwOrdinal);
+  HRESULT (*GetRefTypeInfo)(ITypeInfo* self, HREFTYPE hRefType, ITypeInfo** ppTInfo);
+  HRESULT (*AddressOfMember)(ITypeInfo* self, MEMBERID memid, INVOKEKIND invKind, void** ppv);
+  HRESULT (*CreateInstance)(ITypeInfo* self, IUnknown* pUnkOuter, const IID* riid, void** ppvObj);
+  HRESULT (*GetMops)(ITypeInfo* self, MEMBERID memid, BSTR* pBstrMops);
+  HRESULT (*GetContainingTypeLib)(ITypeInfo* self, void** ppTLib, uint32_t* pIndex);
+  void (*ReleaseTypeAttr)(ITypeInfo* self, TYPEATTR* pTypeAttr);
+  void (*ReleaseFuncDesc)(ITypeInfo* self, FUNCDESC* pFuncDesc);
+  void (*ReleaseVarDesc)(ITypeInfo* self, void* pVarDesc);
+} ITypeInfoVtbl;
+struct ITypeInfo {
+  const ITypeInfoVtbl* lpVtbl;
+};
+
 /* Interface ids of the standard. */
 extern KORVA_API const IID IID_IUnknown;
 extern KORVA_API const IID IID_IDispatch;
 extern KORVA_API const IID IID_IClassFactory;
 extern KORVA_API const IID IID_IRecordInfo;
+extern KORVA_API const IID IID_ITypeInfo;
 extern KORVA_API const IID IID_NULL;
 
 /* In-process server entry points. */

@@ -294,6 +294,94 @@ static int FileHas(const char* path, const char* text) {
   return found;
 }
 
+/* True when the BSTR holds the ASCII text. */
+static int Same(BSTR b, const char* text) {
+  uint32_t i, n = pSysStringLen(b);
+  if (n != strlen(text)) return 0;
+  for (i = 0; i < n; ++i)
+    if (b[i] != (OLECHAR)(unsigned char)text[i]) return 0;
+  return 1;
+}
+
+/* The timer's interface walked through its type information: functions in slot order, their
+   names and parameter names, and an engine function's optional default. */
+static void TestTypeInfo(void) {
+  static const struct {
+    const char* name;
+    DISPID id;
+    INVOKEKIND kind;
+    int16_t params;
+  } expected[] = {{"SETsytemDate", 7, INVOKE_FUNC, 3}, {"Start_Timer", 8, INVOKE_FUNC, 0},
+                  {"Stop_Timer", 9, INVOKE_FUNC, 0},   {"Timer_Duration", 10, INVOKE_PROPERTYGET, 0},
+                  {"DURATION", 11, INVOKE_PROPERTYGET, 0}, {"putstring", 12, INVOKE_FUNC, 2}};
+  IDispatch* t = Create("KorvaDX7_engine03.ztimer");
+  IDispatch* e = Create("KorvaDX7_engine03.korva_DX7");
+  ITypeInfo* ti = NULL;
+  TYPEATTR* attr = NULL;
+  FUNCDESC* fd = NULL;
+  BSTR names[4];
+  uint32_t count = 0, i, n;
+  OLECHAR w[64];
+  OLECHAR* lookup[1] = {w};
+  MEMBERID id = 0;
+  if (!t || !e) { CHECK(!"objects"); return; }
+  CHECK(t->lpVtbl->GetTypeInfoCount(t, &count) == S_OK && count == 1);
+  CHECK(t->lpVtbl->GetTypeInfo(t, 1, 0, &ti) == DISP_E_BADINDEX);
+  CHECK(t->lpVtbl->GetTypeInfo(t, 0, 0, &ti) == S_OK && ti);
+  if (!ti) return;
+  CHECK(ti->lpVtbl->GetTypeAttr(ti, &attr) == S_OK);
+  CHECK(attr->typekind == TKIND_DISPATCH);
+  CHECK(attr->cFuncs == 6);
+  n = attr->cFuncs;
+  ti->lpVtbl->ReleaseTypeAttr(ti, attr);
+  for (i = 0; i < n && i < 6; ++i) {
+    CHECK(ti->lpVtbl->GetFuncDesc(ti, i, &fd) == S_OK);
+    CHECK(fd->memid == expected[i].id);
+    CHECK(fd->invkind == expected[i].kind);
+    CHECK(fd->cParams == expected[i].params);
+    CHECK(fd->funckind == FUNC_DISPATCH);
+    CHECK(ti->lpVtbl->GetNames(ti, fd->memid, names, 4, &count) == S_OK);
+    CHECK(count == (uint32_t)(1 + fd->cParams));
+    CHECK(Same(names[0], expected[i].name));
+    if (i == 0) {
+      /* SETsytemDate(Jour, MOIS, Année): 16-bit integers by reference, a Boolean result */
+      CHECK(Same(names[1], "Jour"));
+      CHECK(fd->lprgelemdescParam[0].tdesc.vt == VT_PTR && fd->lprgelemdescParam[0].tdesc.lptdesc->vt == VT_I2);
+      CHECK(fd->lprgelemdescParam[0].paramdesc.wParamFlags == (PARAMFLAG_FIN | PARAMFLAG_FOUT));
+      CHECK(fd->elemdescFunc.tdesc.vt == VT_BOOL);
+    }
+    while (count) pSysFreeString(names[--count]);
+    ti->lpVtbl->ReleaseFuncDesc(ti, fd);
+  }
+  CHECK(ti->lpVtbl->GetDocumentation(ti, MEMBERID_NIL, &names[0], NULL, NULL, NULL) == S_OK);
+  CHECK(Same(names[0], "_ztimer"));
+  pSysFreeString(names[0]);
+  Wide("DURATION", w);
+  CHECK(ti->lpVtbl->GetIDsOfNames(ti, lookup, 1, &id) == S_OK && id == 11);
+  CHECK(ti->lpVtbl->GetFuncDesc(ti, 6, &fd) == TYPE_E_ELEMENTNOTFOUND);
+  ti->lpVtbl->Release(ti);
+
+  /* Initialize_fullscreen(Hand, [width = 640], ...): the default travels in the description. */
+  CHECK(e->lpVtbl->GetTypeInfo(e, 0, 0, &ti) == S_OK);
+  CHECK(ti->lpVtbl->GetTypeAttr(ti, &attr) == S_OK);
+  for (i = 0; i < attr->cFuncs; ++i) {
+    CHECK(ti->lpVtbl->GetFuncDesc(ti, i, &fd) == S_OK);
+    if (fd->memid == Id(e, "Initialize_fullscreen")) {
+      const PARAMDESC* width = &fd->lprgelemdescParam[1].paramdesc;
+      CHECK(fd->cParams == 4);
+      CHECK(width->wParamFlags == (PARAMFLAG_FIN | PARAMFLAG_FOUT | PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT));
+      CHECK(width->pparamdescex && width->pparamdescex->varDefaultValue.vt == VT_I2 &&
+            width->pparamdescex->varDefaultValue.iVal == 640);
+      CHECK(fd->oVft == 103 * (int16_t)sizeof(void*));
+    }
+    ti->lpVtbl->ReleaseFuncDesc(ti, fd);
+  }
+  ti->lpVtbl->ReleaseTypeAttr(ti, attr);
+  ti->lpVtbl->Release(ti);
+  CHECK(t->lpVtbl->Release(t) == 0);
+  CHECK(e->lpVtbl->Release(e) == 0);
+}
+
 static void TestRegistration(const char* folder) {
   char reg[700];
   snprintf(reg, sizeof reg, "%s/korva/registry", folder);
@@ -333,6 +421,7 @@ int main(int argc, char** argv) {
   TestMath();
   TestEngine(folder);
   TestOthers(folder);
+  TestTypeInfo();
   CHECK(pCanUnloadNow() == S_OK);
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;
