@@ -215,6 +215,46 @@ TEST(ComDispatch, MissingOptionalArgumentsTakeTheirDefaults) {
   EXPECT_EQ(m.Call("VDist", DISPATCH_METHOD, {missing, missing}), DISP_E_PARAMNOTOPTIONAL);
 }
 
+// Records and record arrays given where a Variant is taken are kept as they came: a stored
+// Variant gives them back, a member that reads no number from them takes them, arithmetic on
+// them fails inside the member.
+TEST(ComDispatch, RecordsInVariantParameters) {
+  Late p("cKorva_Particle");
+  korva::dx::D3DVECTOR v{1, 2, 3};
+  EXPECT_EQ(p.Call("m_uParticles", DISPATCH_PROPERTYPUT, {Rec(&v, VecDesc())}), S_OK);
+  v.x = 9;  // the stored value is a copy
+  VARIANT r;
+  ASSERT_EQ(p.Call("m_uParticles", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_RECORD);
+  EXPECT_EQ(r.brecVal.pRecInfo, VecDesc()->Info());
+  EXPECT_EQ(static_cast<float*>(r.brecVal.pvRecord)[0], 1.0f);
+  EXPECT_EQ(static_cast<float*>(r.brecVal.pvRecord)[2], 3.0f);
+  VariantClear(&r);
+
+  SAFEARRAY* psa = SafeArrayCreateVectorEx(VT_RECORD, 1, 2, VecDesc()->Info());
+  static_cast<korva::dx::D3DVECTOR*>(psa->pvData)[1] = {4, 5, 6};
+  EXPECT_EQ(p.Call("m_uParticlesLim", DISPATCH_PROPERTYPUT, {Ref(static_cast<VARTYPE>(VT_ARRAY | VT_RECORD), &psa)}),
+            S_OK);
+  SafeArrayDestroy(psa);
+  ASSERT_EQ(p.Call("m_uParticlesLim", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_ARRAY | VT_RECORD);
+  EXPECT_EQ(r.parray->rgsabound[0].lLbound, 1);
+  EXPECT_EQ(static_cast<korva::dx::D3DVECTOR*>(r.parray->pvData)[1].y, 5.0f);
+  VariantClear(&r);
+
+  Late e("korva_DX7");
+  // Create_Material does not read its alpha.
+  EXPECT_EQ(e.Call("Create_Material", DISPATCH_METHOD, {R8(1), R8(0.5), R8(0), Rec(&v, VecDesc())}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_RECORD);
+  EXPECT_EQ(static_cast<float*>(r.brecVal.pvRecord)[1], 0.5f);
+  VariantClear(&r);
+  Late m("cMATH");
+  EXPECT_EQ(m.Call("DegToRad", DISPATCH_METHOD, {Rec(&v, VecDesc())}, &r), DISP_E_EXCEPTION);
+  EXPECT_EQ(m.ex.scode, static_cast<HRESULT>(0x800A000Du));
+  VARIANT bad = Rec(nullptr, VecDesc());
+  EXPECT_EQ(m.Call("DegToRad", DISPATCH_METHOD, {bad}, &r), E_POINTER);
+}
+
 TEST(ComDispatch, ObjectsTravelAsOurDispatchPointers) {
   korva::dx::Platform::Reset();
   Late e("korva_DX7");

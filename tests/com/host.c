@@ -104,6 +104,63 @@ static void WriteBmp(const char* path, unsigned r, unsigned g, unsigned b) {
   fclose(out);
 }
 
+/* The README's late-bound host, as a program linked with the library writes it: the entry
+   points here are the ones looked up with dlsym. */
+#define CLSIDFromProgID pClsidFromProgId
+#define DllGetClassObject pGetClassObject
+#define DllCanUnloadNow pCanUnloadNow
+#define KorvaHostCreateWindow pCreateWindow
+#define IID_IClassFactory IID_IClassFactory_local
+#define IID_IDispatch IID_IDispatch_local
+#define IID_NULL IID_NULL_local
+#define SysFreeString pSysFreeString
+
+static void TestReadmeHost(void) {
+  /* README: begin */
+  OLECHAR progId[] = u"KorvaDX7_engine03.korva_DX7"; /* UTF-16, as OLECHAR is */
+  OLECHAR clear[] = u"clearmatrix", init[] = u"Initialize_Windowed"; /* names in any case */
+  OLECHAR* names[] = {clear, init};
+  DISPID ids[2];
+  CLSID clsid;
+  IClassFactory* factory;
+  IDispatch* engine;
+  int32_t hwnd = KorvaHostCreateWindow(320, 240);
+  VARIANT arg = {.vt = VT_BYREF | VT_I4, .plVal = &hwnd}, result;
+  DISPPARAMS none = {NULL, NULL, 0, 0}, params = {&arg, NULL, 1, 0}; /* arguments in reverse order */
+  EXCEPINFO error;
+
+  CLSIDFromProgID(progId, &clsid);
+  DllGetClassObject(&clsid, &IID_IClassFactory, (void**)&factory);
+  factory->lpVtbl->CreateInstance(factory, NULL, &IID_IDispatch, (void**)&engine);
+  factory->lpVtbl->Release(factory);
+  engine->lpVtbl->GetIDsOfNames(engine, &IID_NULL, &names[0], 1, 0, &ids[0]);
+  engine->lpVtbl->GetIDsOfNames(engine, &IID_NULL, &names[1], 1, 0, &ids[1]);
+
+  /* Before set-up the engine has no device: the member fails with its error number. */
+  CHECK(engine->lpVtbl->Invoke(engine, ids[0], &IID_NULL, 0, DISPATCH_METHOD, &none, NULL, &error, NULL) ==
+        DISP_E_EXCEPTION);
+  CHECK(error.scode == (HRESULT)(0x800A0000u + 91)); /* object variable not set */
+  SysFreeString(error.bstrSource);
+  SysFreeString(error.bstrDescription);
+
+  CHECK(engine->lpVtbl->Invoke(engine, ids[1], &IID_NULL, 0, DISPATCH_METHOD, &params, &result, &error, NULL) ==
+        S_OK);
+  CHECK(result.vt == VT_BOOL && result.boolVal == VARIANT_TRUE);
+  CHECK(engine->lpVtbl->Invoke(engine, ids[0], &IID_NULL, 0, DISPATCH_METHOD, &none, NULL, &error, NULL) == S_OK);
+  CHECK(engine->lpVtbl->Release(engine) == 0);
+  CHECK(DllCanUnloadNow() == S_OK);
+  /* README: end */
+}
+
+#undef CLSIDFromProgID
+#undef DllGetClassObject
+#undef DllCanUnloadNow
+#undef KorvaHostCreateWindow
+#undef IID_IClassFactory
+#undef IID_IDispatch
+#undef IID_NULL
+#undef SysFreeString
+
 static void TestMath(void) {
   IDispatch* m = Create("KorvaDX7_engine03.cMATH");
   VARIANT a[4], r, vec, mat;
@@ -418,6 +475,7 @@ int main(int argc, char** argv) {
   SYM(pWindowPixel, "KorvaHostWindowPixel");
   SYM(pWritePng, "KorvaHostWriteWindowPNG");
   TestRegistration(folder);
+  TestReadmeHost();
   TestMath();
   TestEngine(folder);
   TestOthers(folder);

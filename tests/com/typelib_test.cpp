@@ -72,6 +72,20 @@ TEST(TypeLibrary, WidlCompilesTheText) {
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+// The README's late-bound host is the C host's own code, word for word.
+TEST(TypeLibrary, ReadmeShowsTheCHost) {
+  const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::string host = Read(root / "tests/com/host.c");
+  const std::string readme = Read(root / "README.md");
+  const size_t a = host.find("/* README: begin */\n"), b = host.find("  /* README: end */");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  std::istringstream lines(host.substr(a + 20, b - a - 20));
+  std::string code, line;
+  while (std::getline(lines, line)) code += (line.rfind("  ", 0) == 0 ? line.substr(2) : line) + "\n";
+  EXPECT_NE(readme.find("```c\n" + code + "```"), std::string::npos);
+}
+
 // Run-time type information agrees with the description for every class: one dispatch function
 // per listed accessor in slot order, names and ids both ways, record types resolvable.
 TEST(TypeInfo, EveryClassDescribesItsFunctions) {
