@@ -337,11 +337,18 @@ struct IRecordInfo {
 };
 
 /* Type information of an interface (the standard's layouts for a 64-bit data model). */
+/** A member's dispatch id in type information, and a reference to another type (a record or an
+    enumeration that a parameter names); MEMBERID_NIL stands for the type itself. */
+/** @{ */
 typedef int32_t MEMBERID;
 typedef uint32_t HREFTYPE;
 #define MEMBERID_NIL ((MEMBERID)-1)
+/** @} */
 
+/** What a type is: the interfaces are TKIND_DISPATCH, records TKIND_RECORD, enumerations
+    TKIND_ENUM. */
 typedef enum TYPEKIND {
+  /** @{ */
   TKIND_ENUM = 0,
   TKIND_RECORD = 1,
   TKIND_MODULE = 2,
@@ -350,8 +357,12 @@ typedef enum TYPEKIND {
   TKIND_COCLASS = 5,
   TKIND_ALIAS = 6,
   TKIND_UNION = 7
+  /** @} */
 } TYPEKIND;
 
+/** How a function is reached (FUNC_DISPATCH: through Invoke), which accessor it is (the Invoke
+    flags), and its calling convention. */
+/** @{ */
 typedef enum FUNCKIND { FUNC_VIRTUAL = 0, FUNC_PUREVIRTUAL = 1, FUNC_NONVIRTUAL = 2, FUNC_STATIC = 3, FUNC_DISPATCH = 4 } FUNCKIND;
 typedef enum INVOKEKIND {
   INVOKE_FUNC = 1,
@@ -360,7 +371,11 @@ typedef enum INVOKEKIND {
   INVOKE_PROPERTYPUTREF = 8
 } INVOKEKIND;
 typedef enum CALLCONV { CC_FASTCALL = 0, CC_CDECL = 1, CC_MSCPASCAL = 2, CC_MACPASCAL = 3, CC_STDCALL = 4 } CALLCONV;
+/** @} */
 
+/** Flags of a type (TYPEATTR.wTypeFlags) and of a parameter (PARAMDESC.wParamFlags): in, out
+    (by reference), optional, with a default value. */
+/** @{ */
 #define TYPEFLAG_FHIDDEN 0x10
 #define TYPEFLAG_FDUAL 0x40
 #define TYPEFLAG_FDISPATCHABLE 0x1000
@@ -370,32 +385,50 @@ typedef enum CALLCONV { CC_FASTCALL = 0, CC_CDECL = 1, CC_MSCPASCAL = 2, CC_MACP
 #define PARAMFLAG_FRETVAL 0x08
 #define PARAMFLAG_FOPT 0x10
 #define PARAMFLAG_FHASDEFAULT 0x20
+/** @} */
 
+/** A type: vt, with the pointed-to or element type for VT_PTR and VT_SAFEARRAY, or the
+    referenced type for VT_USERDEFINED (a record or an enumeration, see GetRefTypeInfo). */
 typedef struct TYPEDESC {
   union {
-    struct TYPEDESC* lptdesc; /* VT_PTR, VT_SAFEARRAY: the element */
+    struct TYPEDESC* lptdesc;
     void* lpadesc;
-    HREFTYPE hreftype; /* VT_USERDEFINED */
+    HREFTYPE hreftype;
   };
+  /** The type's VARENUM. */
   VARTYPE vt;
 } TYPEDESC;
 
+/** Reserved words of the standard (always 0 here). */
 typedef struct IDLDESC {
+  /** Reserved. */
+  /** @{ */
   uintptr_t dwReserved;
   uint16_t wIDLFlags;
+  /** @} */
 } IDLDESC;
 
+/** A parameter's default value: its size in bytes, then the value. */
 typedef struct PARAMDESCEX {
+  /** The size of this record and the default value. */
+  /** @{ */
   uint32_t cBytes;
   VARIANTARG varDefaultValue;
+  /** @} */
 } PARAMDESCEX;
 
+/** A parameter's flags (PARAMFLAG_...) and, with PARAMFLAG_FHASDEFAULT, its default. */
 typedef struct PARAMDESC {
+  /** The default (or null) and the flags. */
+  /** @{ */
   PARAMDESCEX* pparamdescex;
   uint16_t wParamFlags;
+  /** @} */
 } PARAMDESC;
 
+/** A parameter or a result: its type and its flags. */
 typedef struct ELEMDESC {
+  /** The type. */
   TYPEDESC tdesc;
   union {
     IDLDESC idldesc;
@@ -403,7 +436,11 @@ typedef struct ELEMDESC {
   };
 } ELEMDESC;
 
+/** A type's description (GetTypeAttr; give it back with ReleaseTypeAttr): its id, kind, number
+    of functions, the size of an instance and of its table, its flags and version. */
 typedef struct TYPEATTR {
+  /** The standard's fields, in its order. */
+  /** @{ */
   GUID guid;
   LCID lcid;
   uint32_t dwReserved;
@@ -422,9 +459,15 @@ typedef struct TYPEATTR {
   uint16_t wMinorVerNum;
   TYPEDESC tdescAlias;
   IDLDESC idldescType;
+  /** @} */
 } TYPEATTR;
 
+/** One function of an interface (GetFuncDesc; give it back with ReleaseFuncDesc): its dispatch
+    id, parameters, kind and accessor, the number of parameters and of optional ones, its slot
+    (oVft, in bytes), and its result. */
 typedef struct FUNCDESC {
+  /** The standard's fields, in its order. */
+  /** @{ */
   MEMBERID memid;
   HRESULT* lprgscode;
   ELEMDESC* lprgelemdescParam;
@@ -437,10 +480,18 @@ typedef struct FUNCDESC {
   int16_t cScodes;
   ELEMDESC elemdescFunc;
   uint16_t wFuncFlags;
+  /** @} */
 } FUNCDESC;
 
-/* Slot order of the standard; the members this library does not need answer E_NOTIMPL. */
+/** The ITypeInfo table, in the standard's slot order. */
 typedef struct ITypeInfoVtbl {
+  /** @{ */
+  /** IUnknown's slots; GetTypeAttr, GetFuncDesc (TYPE_E_ELEMENTNOTFOUND past the last
+      function), GetNames (the member's name, then its parameters'), GetIDsOfNames (as
+      IDispatch's), Invoke (through the IDispatch given as the instance), GetDocumentation (the
+      name), GetRefTypeInfo (the records and enumerations that parameters name) and the
+      releases; the others answer E_NOTIMPL, or TYPE_E_ELEMENTNOTFOUND for the variables and
+      base types, which there are none of. */
   HRESULT (*QueryInterface)(ITypeInfo* self, const IID* riid, void** ppv);
   uint32_t (*AddRef)(ITypeInfo* self);
   uint32_t (*Release)(ITypeInfo* self);
@@ -466,10 +517,14 @@ typedef struct ITypeInfoVtbl {
   void (*ReleaseTypeAttr)(ITypeInfo* self, TYPEATTR* pTypeAttr);
   void (*ReleaseFuncDesc)(ITypeInfo* self, FUNCDESC* pFuncDesc);
   void (*ReleaseVarDesc)(ITypeInfo* self, void* pVarDesc);
+  /** @} */
 } ITypeInfoVtbl;
+/** A type's description at run time, as IDispatch::GetTypeInfo gives it. */
 struct ITypeInfo {
+  /** Its table. */
   const ITypeInfoVtbl* lpVtbl;
 };
+
 
 /** The standard interface ids; IID_NULL is the riid of GetIDsOfNames and Invoke. */
 /** @{ */
