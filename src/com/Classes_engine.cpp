@@ -96,14 +96,14 @@ void Describe_korva_DX7(ClassBuilder<korva_DX7>& b) {
   KM(WriteLOG, P("St"), P("Hand"));
 
   // Keyboard and mouse.
-  KMB(GetKEY, P("Key"));
+  KMB(GetKEY, P("Key").Enum("Korva_KEY_CONST"));
   KMB(GetKEY_API, P("Key"));
   KG(Mouse_X);
   KG(Mouse_Y);
   KG(Mouse_Z);
   KG(MOUSE_Cursor_API_X);
   KG(MOUSE_Cursor_API_Y);
-  KMB(Mousse_PressedButton, P("BUTT"));
+  KMB(Mousse_PressedButton, P("BUTT").Enum("MOSS"));
 
   // Device dialog.
   KM(INIT_ShowDialog, P("Hand"));

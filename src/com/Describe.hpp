@@ -52,6 +52,7 @@ struct Param {
   bool boolean = false;
   bool optional = false;
   rt::Variant def = rt::Variant::Missing();
+  const char* enumName = nullptr;  // the enumeration a long parameter is, as the interface names it
 
   Param Opt(rt::Variant d = rt::Variant::Missing()) const {
     Param p = *this;
@@ -62,6 +63,11 @@ struct Param {
   Param Bool() const {
     Param p = *this;
     p.boolean = true;
+    return p;
+  }
+  Param Enum(const char* name) const {
+    Param p = *this;
+    p.enumName = name;
     return p;
   }
 };
@@ -534,6 +540,8 @@ struct Thunker {
     Accessor a{k, true, &Entry, {}, {}};
     size_t i = 0;
     ((a.args.push_back(Marshal<Plain<A>>::Type(i < params.size() && params[i].boolean)), ++i), ...);
+    for (size_t k = 0; k < a.args.size() && k < params.size(); ++k)
+      if (params[k].enumName) a.args[k].enumName = params[k].enumName;
     if constexpr (!std::is_void_v<R>) a.ret = Marshal<Plain<R>>::Type(false);
     return a;
   }

@@ -110,7 +110,8 @@ void WriteInterface(std::ostringstream& o, const ClassDesc& c) {
       if (a.kind == kPutRef) o << ", propputref";
       o << "] ";
       if (a.kind == kPut || a.kind == kPutRef) {
-        o << "void " << m.name << "([in] " << FullType(a.args[0]) << " rhs);\n";
+        o << "void " << m.name << "([in] " << FullType(a.args[0]) << (ByPointer(m.params[0], a.args[0]) ? "*" : "")
+          << " rhs);\n";
         continue;
       }
       if (a.ret.vt == VT_EMPTY)
