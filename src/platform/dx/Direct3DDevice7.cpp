@@ -96,6 +96,16 @@ void Direct3DDevice7::FlushDeferred() {
     if (d->ownerThread_ == me) d->raster_.Flush();
 }
 
+void Direct3DDevice7::FlushReferencing(const DirectDrawSurface7* a, const DirectDrawSurface7* b) {
+  const void* pa = a ? a->View().bits : nullptr;
+  const void* pb = b ? b->View().bits : nullptr;
+  if (!pa && !pb) return;
+  const uint64_t me = ThreadNumber();
+  std::lock_guard<std::mutex> lock(gDevicesLock);
+  for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_)
+    if (d->ownerThread_ == me && (d->raster_.References(pa) || d->raster_.References(pb))) d->raster_.Flush();
+}
+
 void Direct3DDevice7::UseRenderThreads(int32_t threads) {
   const uint64_t me = ThreadNumber();
   std::lock_guard<std::mutex> lock(gDevicesLock);
@@ -116,8 +126,23 @@ void Direct3DDevice7::FlushIfOpen() {
 void Direct3DDevice7::FlushOthers() const {
   const uint64_t me = ThreadNumber();
   std::lock_guard<std::mutex> lock(gDevicesLock);
-  for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_)
-    if (d != this && d->ownerThread_ == me) d->raster_.Flush();
+  if (!gDevicesHead || !gDevicesHead->liveNext_) return;  // this device alone
+  // What this draw writes, then what it only reads (level 0 is a texture's only one).
+  const void* mine[2 + raster::kStageCount] = {target_->View().bits};
+  int writes = 1;
+  if (auto z = target_->AttachedZBuffer()) mine[writes++] = z->View().bits;
+  int n = writes;
+  for (const raster::Texture* t : state_.textures)  // bound by BindTextures
+    if (t && !t->levels.empty()) mine[n++] = t->levels[0].bits;
+  // Another device's draws land first when one of the two writes what the other uses.
+  for (Direct3DDevice7* d = gDevicesHead; d; d = d->liveNext_) {
+    if (d == this || d->ownerThread_ != me || d->raster_.QueuedDraws() == 0) continue;
+    for (int i = 0; i < n; ++i)
+      if (i < writes ? d->raster_.References(mine[i]) : d->raster_.Writes(mine[i])) {
+        d->raster_.Flush();
+        break;
+      }
+  }
 }
 
 void Direct3DDevice7::Record(const char* name, std::initializer_list<double> args) {
@@ -184,7 +209,7 @@ void Direct3DDevice7::Clear(int32_t count, const D3DRECT* rects, int32_t availab
     rt::RaisePlatform(D3DERR_STENCILBUFFER_NOTPRESENT);
   if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   if (target_->Lost() || (zs && zs->Lost())) rt::RaisePlatform(DDERR_SURFACELOST);
-  FlushDeferred();  // draws of any device queued before the clear land first
+  FlushReferencing(target_.get(), zs.get());  // draws of any device queued into the target or z-buffer land first
   D3DRECT whole{state_.viewport.lX, state_.viewport.lY, state_.viewport.lX + state_.viewport.lWidth,
                 state_.viewport.lY + state_.viewport.lHeight};
   int32_t r = raster_.Clear(Target(), state_.viewport, count > 0 ? count : 1, count > 0 ? rects : &whole,

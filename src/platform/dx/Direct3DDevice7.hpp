@@ -135,9 +135,12 @@ class Direct3DDevice7 : public rt::Object {
   void GetViewport(D3DVIEWPORT7& viewport);
 
   // --- platform side ---
-  /// Draws every draw the devices of the calling thread have queued (deferred pipelines); the
-  /// surfaces call it before their pixels are read or written by other means.
+  /// Draws every draw the devices of the calling thread have queued (deferred pipelines).
   static void FlushDeferred();
+  /// Draws what the devices of the calling thread have queued into or from the pixels of `a` or
+  /// `b` (null for none); the surfaces call it before their pixels are read or written by other
+  /// means, and queued work that does not touch them waits.
+  static void FlushReferencing(const DirectDrawSurface7* a, const DirectDrawSurface7* b = nullptr);
   /// Pipeline threads of the calling thread's devices (1: immediate, more: deferred).
   static void UseRenderThreads(int32_t threads);
   /// The state draws depend on, whether a scene is open, the kind, and the pipeline.
@@ -166,7 +169,8 @@ class Direct3DDevice7 : public rt::Object {
   void DrawIndexedPrimitiveRaw(int32_t type, int32_t fvf, const void* v, int32_t stride, int32_t vAvailable,
                                int32_t vCount, const uint16_t* idx, int32_t iAvailable, int32_t iCount, int32_t flags);
   void CheckDraw(int32_t type, int32_t fvf, int32_t stride);
-  /// Another device's queued draws land before this device draws (they may be its texture or target).
+  /// Another device's queued draws land before this device draws when one of the two writes
+  /// what the other uses (its target, z-buffer or textures).
   void FlushOthers() const;
   /// A draw touching a locked surface or one with a DC lands at once: its pixels may be written
   /// by other means right after.

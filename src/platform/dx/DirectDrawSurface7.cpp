@@ -130,7 +130,7 @@ DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat f
 }
 
 DirectDrawSurface7::~DirectDrawSurface7() {
-  Direct3DDevice7::FlushDeferred();  // no queued draw may reach the pixels once they are gone
+  Direct3DDevice7::FlushReferencing(this);  // no queued draw may reach the pixels once they are gone
   // A DC lives in the GDI table of the thread that made it.
   if (dc_ && dcThread_ == ThreadNumber() && !tGdiGone) win::DeleteDCOverPixels(dc_);
   std::lock_guard<std::mutex> lock(gLiveLock);
@@ -185,7 +185,7 @@ void DirectDrawSurface7::Touched() { TouchedRect(Whole()); }
 
 void DirectDrawSurface7::TouchedRect(const RECT& r) {
   if (!primary_) return;
-  Direct3DDevice7::FlushDeferred();
+  Direct3DDevice7::FlushReferencing(this);
   auto& desk = win::TheDesktop();
   auto& screen = desk.Screen();
   int32_t sw = desk.Width(), sh = desk.Height();
@@ -280,7 +280,7 @@ bool DirectDrawSurface7::ClipDest(RECT& r) const {
 
 int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSurface7>& src, const RECT& srcRect,
                                 int32_t flags) {
-  Direct3DDevice7::FlushDeferred();  // queued draws into either surface land first
+  Direct3DDevice7::FlushReferencing(this, src.get());  // queued draws into either surface land first
   if (!src) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   RECT d = IsZero(destRect) ? Whole() : destRect;
   RECT s = IsZero(srcRect) ? src->Whole() : srcRect;
@@ -371,7 +371,7 @@ void DirectDrawSurface7::UpdateWindows(const RECT& d, const DirectDrawSurface7& 
 
 int32_t DirectDrawSurface7::BltFast(int32_t x, int32_t y, const rt::Ref<DirectDrawSurface7>& src, const RECT& srcRect,
                                     int32_t trans) {
-  Direct3DDevice7::FlushDeferred();
+  Direct3DDevice7::FlushReferencing(this, src.get());
   if (!src) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   RECT s = IsZero(srcRect) ? src->Whole() : srcRect;
   if (!Inside(s, src->width_, src->height_)) rt::RaisePlatform(DDERR_INVALIDRECT);
@@ -405,7 +405,7 @@ int32_t DirectDrawSurface7::BltFast(int32_t x, int32_t y, const rt::Ref<DirectDr
 }
 
 int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, int32_t color) {
-  Direct3DDevice7::FlushDeferred();
+  Direct3DDevice7::FlushReferencing(this);
   RECT d = IsZero(destRect) ? Whole() : destRect;
   if (IsEmpty(d)) rt::RaisePlatform(DDERR_INVALIDRECT);
   if (!ClipDest(d)) rt::RaisePlatform(DDERR_INVALIDRECT);
@@ -427,7 +427,6 @@ int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, int32_t color) {
 // --- flipping ---
 
 void DirectDrawSurface7::Flip(const rt::Ref<DirectDrawSurface7>& target, int32_t) {
-  Direct3DDevice7::FlushDeferred();  // the pixels change hands
   if (int32_t f = ThePlatformState().faults.flip) rt::RaisePlatform(f);
   if (!(desc_.ddsCaps.lCaps & DDSCAPS_FLIP)) rt::RaisePlatform(DDERR_NOTFLIPPABLE);
   // The chain: this surface, then each surface's attached back buffer.
@@ -447,6 +446,7 @@ void DirectDrawSurface7::Flip(const rt::Ref<DirectDrawSurface7>& target, int32_t
     s->CheckNotLost();
     if (s->locked_ || s->dc_) rt::RaisePlatform(DDERR_SURFACEBUSY);
   }
+  for (auto* s : chain) Direct3DDevice7::FlushReferencing(s);  // the pixels change hands
   // The front shows the first back buffer; every back buffer moves one place forward.
   size_t steps = 1;
   if (target) steps = static_cast<size_t>(std::find(chain.begin(), chain.end(), target.get()) - chain.begin());
@@ -458,7 +458,7 @@ void DirectDrawSurface7::Flip(const rt::Ref<DirectDrawSurface7>& target, int32_t
 // --- locking ---
 
 void DirectDrawSurface7::Lock(const RECT& r, DDSURFACEDESC2& desc, int32_t, int32_t) {
-  Direct3DDevice7::FlushDeferred();
+  Direct3DDevice7::FlushReferencing(this);
   if (int32_t f = ThePlatformState().faults.lock) rt::RaisePlatform(f);
   CheckNotLost();
   if (locked_ || dc_) rt::RaisePlatform(DDERR_SURFACEBUSY);
@@ -480,7 +480,7 @@ void DirectDrawSurface7::Unlock(const RECT&) {
 }
 
 int32_t DirectDrawSurface7::GetLockedPixel(int32_t x, int32_t y) const {
-  Direct3DDevice7::FlushDeferred();  // a device may have drawn into the locked surface since
+  Direct3DDevice7::FlushReferencing(this);  // a device may have drawn into the locked surface since
   if (!locked_) rt::RaisePlatform(DDERR_NOTLOCKED);
   if (x < lockRect_.Left || y < lockRect_.Top || x >= lockRect_.Right || y >= lockRect_.Bottom)
     rt::RaisePlatform(DDERR_INVALIDPARAMS);
@@ -488,7 +488,7 @@ int32_t DirectDrawSurface7::GetLockedPixel(int32_t x, int32_t y) const {
 }
 
 void DirectDrawSurface7::SetLockedPixel(int32_t x, int32_t y, int32_t value) {
-  Direct3DDevice7::FlushDeferred();
+  Direct3DDevice7::FlushReferencing(this);
   if (!locked_) rt::RaisePlatform(DDERR_NOTLOCKED);
   if (x < lockRect_.Left || y < lockRect_.Top || x >= lockRect_.Right || y >= lockRect_.Bottom)
     rt::RaisePlatform(DDERR_INVALIDPARAMS);
@@ -498,7 +498,7 @@ void DirectDrawSurface7::SetLockedPixel(int32_t x, int32_t y, int32_t value) {
 // --- device contexts ---
 
 win::HDC DirectDrawSurface7::GetDC() {
-  Direct3DDevice7::FlushDeferred();
+  Direct3DDevice7::FlushReferencing(this);
   if (int32_t f = ThePlatformState().faults.getDC) rt::RaisePlatform(f);
   CheckNotLost();
   if (dc_) rt::RaisePlatform(DDERR_DCALREADYCREATED);
@@ -567,7 +567,7 @@ void DirectDrawSurface7::SetFontTransparency(rt::Boolean transparent) { fontTran
 rt::Boolean DirectDrawSurface7::GetFontTransparency() const { return fontTransparent_ ? rt::True : rt::False; }
 
 void DirectDrawSurface7::DrawText(int32_t x, int32_t y, const std::string& text, rt::Boolean useCurrentPosition) {
-  Direct3DDevice7::FlushDeferred();
+  Direct3DDevice7::FlushReferencing(this);
   CheckNotLost();
   if (locked_ || dc_) rt::RaisePlatform(DDERR_SURFACEBUSY);
   if (!IsColourFormat(format_)) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);

@@ -185,7 +185,7 @@ bool Platform::WriteWindowPNG(win::HWND hwnd, const std::string& path) { return 
 bool Platform::WriteScreenPNG(const std::string& path) { return WritePicture(ScreenPicture(), path); }
 
 Picture Platform::SurfacePicture(const DirectDrawSurface7& s) {
-  Direct3DDevice7::FlushDeferred();
+  Direct3DDevice7::FlushReferencing(&s);
   Picture p;
   win::PixelView v = s.View();
   p.width = v.width;

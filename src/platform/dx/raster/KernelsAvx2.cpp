@@ -9,10 +9,18 @@
 #include <cstring>
 
 #include "platform/dx/raster/Pipeline.hpp"
+#include "platform/dx/raster/VertexKernels.hpp"
 
 #define KORVA_RASTER_LANES 8
 #define KORVA_RASTER_ISA avx2
 #include "platform/dx/raster/ShadeKernels.inc"
-#include "platform/dx/raster/VertexKernels.inc"
 #undef KORVA_RASTER_ISA
 #undef KORVA_RASTER_LANES
+
+namespace korva::dx::raster::detail::avx2 {
+
+void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out) {
+  VertexStage<Avx2>::Process(vc, data, first, count, out);
+}
+
+}  // namespace korva::dx::raster::detail::avx2

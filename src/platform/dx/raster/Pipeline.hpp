@@ -75,6 +75,8 @@ struct Batch {
   alignas(32) float dv[kBatch];
   alignas(32) float lum[kBatch];
   alignas(32) float keep[kBatch];  // colour-key coverage
+  alignas(32) float r2[kBatch];    // squared texel footprint of each pixel's quad
+  alignas(32) float lod[kBatch];   // its level of detail
 };
 
 struct DrawCtx;
@@ -147,7 +149,6 @@ struct DrawHead {
   int srcBlend = blend::ONE, dstBlend = blend::ZERO;
   bool keyKill = false;  // colour-keyed texels discard pixels
   bool lateZ = false;    // a later test may discard: write depth after it
-  bool lodDependent = false;  // a stage's level of detail, hence the batches, decide pixels
   DepthFn depthFn = nullptr;
   WriteFn writeFn = nullptr;
   RasterFn rasterFn = nullptr;

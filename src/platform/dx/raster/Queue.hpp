@@ -1,6 +1,7 @@
 #pragma once
 // The queue of deferred draws and the binner: queued draws are transformed, set up, binned to
 // 64 x 64 pixel tiles and drawn tile by tile on the worker threads.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -107,6 +108,9 @@ struct Rasterizer::Impl {
   std::vector<ClipVert> clipStore;
   size_t queuedVertices = 0;
   RenderTarget queuedTarget;  // target of the queued draws
+  // Pixels the queued draws read or write: the target, its depth buffer and the levels of the
+  // textures they sample (a few, so a list).
+  std::vector<const void*> referenced;
   int tilesX = 0, tilesY = 0;
 
   // Set-up work: consecutive positions of consecutive draws, with the primitives they made
@@ -146,6 +150,17 @@ struct Rasterizer::Impl {
   }
 
   const DrawCtx& Ctx(uint32_t offset) const { return *reinterpret_cast<const DrawCtx*>(ctxBytes.data() + offset); }
+  void Reference(const void* pixels) {
+    if (pixels && std::find(referenced.begin(), referenced.end(), pixels) == referenced.end())
+      referenced.push_back(pixels);
+  }
+  bool References(const void* pixels) const {
+    return pixels && !queue.empty() && std::find(referenced.begin(), referenced.end(), pixels) != referenced.end();
+  }
+  bool Writes(const void* pixels) const {
+    return pixels && !queue.empty() && (queuedTarget.color.bits == pixels || queuedTarget.depth.bits == pixels);
+  }
+  // A new context: the texture levels its stages sample are referenced.
   uint32_t AddCtx(const DrawCtx& c) {
     const size_t size = CtxBytes(c);
     if (lastCtxSize == size && SameCtx(Ctx(static_cast<uint32_t>(lastCtx)), c)) return static_cast<uint32_t>(lastCtx);
@@ -153,6 +168,9 @@ struct Rasterizer::Impl {
     ctxBytes.resize(at + ((size + 15) & ~size_t(15)));
     std::memcpy(ctxBytes.data() + at, &c, size);
     lastCtx = at, lastCtxSize = size;
+    for (int i = 0; i < c.nStages; ++i)
+      if (c.st[i].sample)
+        for (int k = 0; k < c.st[i].s.levels; ++k) Reference(c.st[i].s.level[k].bits);
     return static_cast<uint32_t>(at);
   }
   // Makes the queue ready for an entry on `t` that keeps `vertices` more vertex records.
@@ -162,6 +180,9 @@ struct Rasterizer::Impl {
       Flush();
     if (queue.empty()) {
       queuedTarget = t;
+      referenced.clear();
+      Reference(t.color.bits);
+      Reference(t.depth.bits);
       tilesX = (t.color.width + kTile - 1) >> kTileShift;
       tilesY = (t.color.height + kTile - 1) >> kTileShift;
     }

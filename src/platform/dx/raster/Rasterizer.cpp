@@ -69,6 +69,9 @@ void Rasterizer::SetDeferred(bool deferred) {
 }
 bool Rasterizer::Deferred() const { return impl_->deferred; }
 void Rasterizer::Flush() { impl_->Flush(); }
+bool Rasterizer::References(const void* pixels) const { return impl_->References(pixels); }
+bool Rasterizer::Writes(const void* pixels) const { return impl_->Writes(pixels); }
+int Rasterizer::QueuedDraws() const { return static_cast<int>(impl_->queue.size()); }
 
 int32_t Rasterizer::VertexSize(uint32_t code) {
   const uint32_t pos = code & fvf::POSITION_MASK;

@@ -72,6 +72,13 @@ class Rasterizer {
   void SetDeferred(bool deferred);
   bool Deferred() const;
   void Flush();
+  // Queued draws read or write the pixels that start at `pixels`: their target, its depth
+  // buffer or a level of a texture they sample. Only then must the caller flush before it
+  // reaches those pixels by other means.
+  bool References(const void* pixels) const;
+  // Queued draws write those pixels (their target or depth buffer).
+  bool Writes(const void* pixels) const;
+  int QueuedDraws() const;
 
   // Primitive types: 1 point list, 2 line list, 3 line strip, 4 triangle list, 5 strip, 6 fan.
   // `vertices` holds `vertexCount` records of the size the FVF gives. Returns DD_OK, or

@@ -46,13 +46,11 @@ Isa UseIsa(Isa isa) {
 }
 
 void ChooseFunctions(DrawCtx& c) {
-  c.lodDependent = false;
   for (int i = 0; i < c.nStages; ++i) {
     StageCtx& st = c.st[i];
     const SamplerCtx& s = st.s;
     st.needLod = st.sample && st.uPlane >= 0 &&
                  !(s.min == s.mag && (s.mip == tfilter::MIP_NONE || s.levels <= 1));
-    if (st.needLod) c.lodDependent = true;
   }
   if (Chosen().load(std::memory_order_relaxed) == Isa::Avx2)
     avx2::ChooseFunctions(c);

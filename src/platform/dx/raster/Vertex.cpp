@@ -1,19 +1,13 @@
 // Vertex stage: the baseline (SSE2) kernels and the choice between them and the AVX2 ones.
-#include <emmintrin.h>
-
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
-#include "platform/dx/raster/Pipeline.hpp"
-
-#define KORVA_RASTER_LANES 4
-#define KORVA_RASTER_ISA sse2
-#include "platform/dx/raster/VertexKernels.inc"
-#undef KORVA_RASTER_ISA
-#undef KORVA_RASTER_LANES
+#include "platform/dx/raster/VertexKernels.hpp"
 
 namespace korva::dx::raster::detail {
+
+namespace sse2 {
+void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out) {
+  VertexStage<Sse2>::Process(vc, data, first, count, out);
+}
+}  // namespace sse2
 
 void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out) {
   if (ActiveIsa() == Isa::Avx2)

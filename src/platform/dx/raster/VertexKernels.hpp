@@ -1,0 +1,279 @@
+#pragma once
+// Vertex stage kernels: read the vertex records of a draw, transform them to clip space, light
+// them in camera space and compute the vertex fog factor and clip codes, kL vertices at a time.
+// Every lane does the float operations of one vertex in the order a scalar loop would (skipped
+// terms are kept out by selects, never added as zeros), so the lane width changes nothing.
+// A template over the instruction-set traits (SimdTraits.hpp), instantiated by Vertex.cpp and
+// KernelsAvx2.cpp.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/dx/raster/Pipeline.hpp"
+#include "platform/dx/raster/SimdTraits.hpp"
+
+namespace korva::dx::raster::detail {
+namespace {
+
+template <class S>
+struct VertexStage : SimdOps<S> {
+  using Ops = SimdOps<S>;
+  using typename S::vf;
+  using typename S::vi;
+  using typename S::vu;
+  using S::kL;
+  using S::MoveMask;
+  using S::Splat;
+  using S::SplatI;
+  using S::Sqrt;
+  using Ops::Finite;
+  using Ops::Imin;
+  using Ops::Sat;
+  using Ops::Select;
+  using Ops::SplatU;
+  using Ops::ToF;
+
+  static vf FieldF(const uint8_t* const* rec, int off) {
+    vf v;
+    for (int l = 0; l < kL; ++l) {
+      float f;
+      std::memcpy(&f, rec[l] + off, 4);
+      v[l] = f;
+    }
+    return v;
+  }
+  static vu FieldU(const uint8_t* const* rec, int off) {
+    vu v;
+    for (int l = 0; l < kL; ++l) {
+      uint32_t u;
+      std::memcpy(&u, rec[l] + off, 4);
+      v[l] = u;
+    }
+    return v;
+  }
+
+  static void UnpackColor(vu c, vf out[4]) {
+    const vf k = Splat(1.0f / 255.0f);
+    out[0] = ToF((c >> 16) & 255) * k;
+    out[1] = ToF((c >> 8) & 255) * k;
+    out[2] = ToF(c & 255) * k;
+    out[3] = ToF(c >> 24) * k;
+  }
+
+  static vu Bits(vi m, uint32_t bits) { return reinterpret_cast<vu>(m) & SplatU(bits); }
+
+  static vu ClipCodesV(vf x, vf y, vf z, vf w, float gx, float gy, bool depth) {
+    vu c = Bits(x < -w, kClipLeft) | Bits(x > w, kClipRight) | Bits(y > w, kClipTop) | Bits(y < -w, kClipBottom);
+    c |= Bits(x < Splat(-gx) * w, kGuardLeft) | Bits(x > Splat(gx) * w, kGuardRight) |
+         Bits(y > Splat(gy) * w, kGuardTop) | Bits(y < Splat(-gy) * w, kGuardBottom);
+    if (depth) c |= Bits(z < Splat(0.0f), kClipNear) | Bits(z > w, kClipFar);
+    c |= Bits(~(w > Splat(1e-6f)), kClipW);
+    // NaN coordinates fail every comparison: reject them through the view-volume bits.
+    c |= Bits(~((x == x) & (y == y) & (z == z) & (w == w)), kClipLeft | kClipRight | kClipW);
+    return c;
+  }
+
+  static vf FogFactorV(int mode, vf d, float start, float end, float density) {
+    vf f;
+    switch (mode) {
+      case fog::LINEAR:
+        f = end != start ? (Splat(end) - d) / Splat(end - start) : Select(d < Splat(end), Splat(1.0f), Splat(0.0f));
+        break;
+      case fog::EXP:
+        for (int l = 0; l < kL; ++l) f[l] = std::exp(-density * d[l]);
+        break;
+      case fog::EXP2:
+        for (int l = 0; l < kL; ++l) {
+          const float e = density * d[l];
+          f[l] = std::exp(-e * e);
+        }
+        break;
+      default: return Splat(1.0f);
+    }
+    return Sat(f);
+  }
+
+  struct Lit {
+    vf diffuse[4], specular[3];
+  };
+
+  // The lighting equation for kL vertices at camera-space positions P with normals N.
+  static Lit LightVertices(const VertexCtx& vc, const vf P[3], const vf Nin[3], bool hasNormal, const vf* dc, const vf* sc) {
+    const vf* Cd = nullptr;
+    const vf* Ca = nullptr;
+    const vf* Cs = nullptr;
+    const vf* Ce = nullptr;
+    vf mat[4][4];
+    const float* mats[4] = {vc.matDiffuse, vc.matAmbient, vc.matSpecular, vc.matEmissive};
+    const int srcs[4] = {vc.srcDiffuse, vc.srcAmbient, vc.srcSpecular, vc.srcEmissive};
+    const vf** picks[4] = {&Cd, &Ca, &Cs, &Ce};
+    for (int i = 0; i < 4; ++i) {
+      for (int k = 0; k < 4; ++k) mat[i][k] = Splat(mats[i][k]);
+      *picks[i] = srcs[i] == 1 && dc ? dc : (srcs[i] == 2 && sc ? sc : mat[i]);
+    }
+
+    vf N[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)};
+    vi useN = SplatI(0);
+    if (hasNormal) {
+      N[0] = Nin[0], N[1] = Nin[1], N[2] = Nin[2];
+      const vf len2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+      useN = (len2 > Splat(0.0f)) & Finite(len2);
+      if (vc.normalize) {
+        const vf inv = Splat(1.0f) / Sqrt(len2);
+        for (int k = 0; k < 3; ++k) N[k] = Select(useN, N[k] * inv, N[k]);
+      }
+    }
+    vf V[3] = {Splat(0.0f), Splat(0.0f), Splat(-1.0f)};
+    if (vc.specular && vc.localViewer) {
+      const vf l2 = P[0] * P[0] + P[1] * P[1] + P[2] * P[2];
+      const vi some = l2 > Splat(0.0f);
+      const vf inv = Splat(-1.0f) / Sqrt(l2);
+      for (int k = 0; k < 3; ++k) V[k] = Select(some, P[k] * inv, V[k]);
+    }
+    vf amb[3] = {Splat(vc.ambient[0]), Splat(vc.ambient[1]), Splat(vc.ambient[2])};
+    vf dif[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)}, spe[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)};
+    for (int li = 0; li < vc.lightCount; ++li) {
+      const LightV& l = vc.lights[li];
+      vf L[3];
+      vf att = Splat(1.0f);
+      vi on = SplatI(-1);
+      if (l.type == D3DLIGHT_DIRECTIONAL) {
+        L[0] = Splat(l.dir[0]), L[1] = Splat(l.dir[1]), L[2] = Splat(l.dir[2]);
+      } else {
+        const vf D[3] = {Splat(l.pos[0]) - P[0], Splat(l.pos[1]) - P[1], Splat(l.pos[2]) - P[2]};
+        const vf d2 = D[0] * D[0] + D[1] * D[1] + D[2] * D[2];
+        const vf d = Sqrt(d2);
+        on = d <= Splat(l.range);
+        if (!MoveMask(on)) continue;
+        const vi away = d > Splat(0.0f);
+        const vf inv = Splat(1.0f) / d;
+        L[0] = Select(away, D[0] * inv, Splat(0.0f));
+        L[1] = Select(away, D[1] * inv, Splat(0.0f));
+        L[2] = Select(away, D[2] * inv, Splat(-1.0f));
+        const vf den = Splat(l.att0) + Splat(l.att1) * d + Splat(l.att2) * d2;
+        att = Select(den > Splat(0.0f), Splat(1.0f) / den, Splat(1.0f));
+        if (l.type == D3DLIGHT_SPOT) {
+          const vf rho = -(L[0] * Splat(l.dir[0]) + L[1] * Splat(l.dir[1]) + L[2] * Splat(l.dir[2]));
+          const vi inner = rho > Splat(l.cosTheta), outer = rho <= Splat(l.cosPhi);
+          vf spot = Select(inner, Splat(1.0f), Splat(0.0f));
+          const vi between = ~(inner | outer);
+          if (MoveMask(between & on)) {
+            const vf t = (rho - Splat(l.cosPhi)) / Splat(l.cosTheta - l.cosPhi);
+            vf s = t;
+            if (l.falloff != 1.0f)
+              for (int k = 0; k < kL; ++k)
+                if (between[k] && on[k]) s[k] = std::pow(t[k], l.falloff);
+            spot = Select(between, s, spot);
+          }
+          att = att * spot;
+          on &= att != Splat(0.0f);
+        }
+      }
+      for (int k = 0; k < 3; ++k) amb[k] = Select(on, amb[k] + Splat(l.ambient[k]) * att, amb[k]);
+      vi lit = on & useN;
+      if (!MoveMask(lit)) continue;
+      const vf ndl = N[0] * L[0] + N[1] * L[1] + N[2] * L[2];
+      lit &= ndl > Splat(0.0f);
+      for (int k = 0; k < 3; ++k) dif[k] = Select(lit, dif[k] + Splat(l.diffuse[k]) * ndl * att, dif[k]);
+      if (vc.specular) {
+        const vf H[3] = {L[0] + V[0], L[1] + V[1], L[2] + V[2]};
+        const vf h2 = H[0] * H[0] + H[1] * H[1] + H[2] * H[2];
+        vi shine = lit & (h2 > Splat(0.0f));
+        const vf inv = Splat(1.0f) / Sqrt(h2);
+        const vf ndh = (N[0] * H[0] + N[1] * H[1] + N[2] * H[2]) * inv;
+        shine &= ndh > Splat(0.0f);
+        if (!MoveMask(shine)) continue;
+        vf s = Splat(1.0f);
+        if (vc.power > 0)
+          for (int k = 0; k < kL; ++k)
+            if (shine[k]) s[k] = std::pow(ndh[k], vc.power);
+        for (int k = 0; k < 3; ++k) spe[k] = Select(shine, spe[k] + Splat(l.specular[k]) * s * att, spe[k]);
+      }
+    }
+    Lit o;
+    for (int k = 0; k < 3; ++k) {
+      o.diffuse[k] = Sat(Ce[k] + Ca[k] * amb[k] + Cd[k] * dif[k]);
+      o.specular[k] = Sat(Cs[k] * spe[k]);
+    }
+    o.diffuse[3] = Sat(Cd[3]);
+    return o;
+  }
+
+  static void Process(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out) {
+    const float* M = vc.wvp;
+    const float* W = vc.wv;
+    const bool hasD = vc.diffuseOff >= 0, hasS = vc.specularOff >= 0, hasN = vc.normalOff >= 0;
+    for (int i0 = 0; i0 < count; i0 += kL) {
+      const int m = Imin(kL, count - i0);
+      const uint8_t* rec[kL];
+      for (int l = 0; l < kL; ++l)
+        rec[l] = data + static_cast<size_t>(first + i0 + Imin(l, m - 1)) * static_cast<size_t>(vc.stride);
+      const vf x = FieldF(rec, 0), y = FieldF(rec, 4), z = FieldF(rec, 8);
+      vf dc[4], sc[4];  // vertex diffuse and specular colours
+      if (hasD) UnpackColor(FieldU(rec, vc.diffuseOff), dc);
+      if (hasS) UnpackColor(FieldU(rec, vc.specularOff), sc);
+      vf a[kAttrCount];
+      for (int t = 0; t < 2; ++t) {
+        a[kU0 + 2 * t] = t < vc.texCount ? FieldF(rec, vc.texOff[t]) : Splat(0.0f);
+        a[kV0 + 2 * t] = t < vc.texCount ? FieldF(rec, vc.texOff[t] + 4) : Splat(0.0f);
+      }
+      vf ox, oy, oz, ow;
+      vu clip;
+      if (vc.rhw) {
+        const vf rhw = FieldF(rec, 12);
+        vf w = Select((rhw > Splat(0.0f)) & Finite(rhw), Splat(1.0f) / rhw, Splat(1.0f));
+        w = Select(Finite(w), w, Splat(1.0f));
+        ox = x * w, oy = y * w, oz = z * w, ow = w;
+        clip = ClipCodesV(ox, oy, oz, ow, vc.guardX, vc.guardY, false) &
+               SplatU(~(kClipLeft | kClipRight | kClipTop | kClipBottom));
+        clip |= Bits(~((x == x) & (y == y) & (z == z)), kClipLeft | kClipRight | kClipW);
+        for (int k = 0; k < 4; ++k) a[kDR + k] = hasD ? dc[k] : Splat(1.0f);
+        for (int k = 0; k < 3; ++k) a[kSR + k] = hasS ? sc[k] : Splat(0.0f);
+        a[kFog] = vc.tlFog && hasS ? sc[3] : Splat(1.0f);
+      } else {
+        ox = x * Splat(M[0]) + y * Splat(M[4]) + z * Splat(M[8]) + Splat(M[12]);
+        oy = x * Splat(M[1]) + y * Splat(M[5]) + z * Splat(M[9]) + Splat(M[13]);
+        oz = x * Splat(M[2]) + y * Splat(M[6]) + z * Splat(M[10]) + Splat(M[14]);
+        ow = x * Splat(M[3]) + y * Splat(M[7]) + z * Splat(M[11]) + Splat(M[15]);
+        clip = ClipCodesV(ox, oy, oz, ow, vc.guardX, vc.guardY, true);
+        vf P[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)};
+        if (vc.lighting || vc.fogMode != fog::NONE) {
+          P[0] = x * Splat(W[0]) + y * Splat(W[4]) + z * Splat(W[8]) + Splat(W[12]);
+          P[1] = x * Splat(W[1]) + y * Splat(W[5]) + z * Splat(W[9]) + Splat(W[13]);
+          P[2] = x * Splat(W[2]) + y * Splat(W[6]) + z * Splat(W[10]) + Splat(W[14]);
+        }
+        if (vc.lighting) {
+          vf N[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)};
+          if (hasN) {
+            const vf nx = FieldF(rec, vc.normalOff), ny = FieldF(rec, vc.normalOff + 4), nz = FieldF(rec, vc.normalOff + 8);
+            const float* R = vc.nrm;
+            N[0] = nx * Splat(R[0]) + ny * Splat(R[3]) + nz * Splat(R[6]);
+            N[1] = nx * Splat(R[1]) + ny * Splat(R[4]) + nz * Splat(R[7]);
+            N[2] = nx * Splat(R[2]) + ny * Splat(R[5]) + nz * Splat(R[8]);
+          }
+          const Lit lit = LightVertices(vc, P, N, hasN, hasD ? dc : nullptr, hasS ? sc : nullptr);
+          for (int k = 0; k < 4; ++k) a[kDR + k] = lit.diffuse[k];
+          for (int k = 0; k < 3; ++k) a[kSR + k] = lit.specular[k];
+        } else {
+          for (int k = 0; k < 4; ++k) a[kDR + k] = hasD ? dc[k] : Splat(1.0f);
+          for (int k = 0; k < 3; ++k) a[kSR + k] = hasS ? sc[k] : Splat(0.0f);
+        }
+        if (vc.fogMode != fog::NONE) {
+          const vf d = vc.rangeFog ? Sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]) : P[2];
+          a[kFog] = FogFactorV(vc.fogMode, d, vc.fogStart, vc.fogEnd, vc.fogDensity);
+        } else {
+          a[kFog] = Splat(1.0f);
+        }
+      }
+      for (int l = 0; l < m; ++l) {
+        ClipVert& o = out[i0 + l];
+        o.x = ox[l], o.y = oy[l], o.z = oz[l], o.w = ow[l];
+        for (int k = 0; k < kAttrCount; ++k) o.a[k] = a[k][l];
+        o.clip = clip[l];
+      }
+    }
+  }
+};
+
+}  // namespace
+}  // namespace korva::dx::raster::detail
