@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Seeds the fuzz corpora from the media files installed on this machine.
+
+Usage: seed_corpus.py CORPUS_ROOT   (fills CORPUS_ROOT/fuzz_<target>/)
+
+Files come from their installed paths under /usr/share (the media packages: assimp-testmodels,
+libirrlicht-doc, allegro5-doc, openttd-openmsx, planetblupi-music-midi, alsa-utils, ...); gzipped
+copies are unpacked. Seeds are named by a hash of their bytes, so running again adds nothing twice.
+Large files are left out: they slow every run and add little the small ones do not reach.
+"""
+import gzip
+import hashlib
+import os
+import subprocess
+import sys
+
+ROOTS = ["/usr/share"]
+MAX_SEED = 256 * 1024
+# Binary models are few and need their whole file (offsets point across it): their larger files
+# are kept. Text .x files above this size only slow the runs.
+MAX_MODEL_SEED = 1024 * 1024
+MODEL_TARGETS = {"tds_reader", "mdl_reader", "md2_reader"}
+# Target -> the file extensions it takes.
+TARGETS = {
+    "bmp_decoder": ["bmp"],
+    "gif_decoder": ["gif"],
+    "jpeg_decoder": ["jpg", "jpeg"],
+    "pcx_reader": ["pcx"],
+    "tga_reader": ["tga"],
+    "x_reader": ["x"],
+    "tds_reader": ["3ds"],
+    "mdl_reader": ["mdl"],
+    "md2_reader": ["md2"],
+    "wav_reader": ["wav"],
+    "smf_reader": ["mid", "midi"],
+}
+# The height-map target reads one spacing byte, then the picture.
+HEIGHTMAP_SOURCES = ["bmp", "gif", "jpg"]
+HEIGHTMAP_MAX = 64 * 1024
+
+
+def installed(extensions):
+    for root in ROOTS:
+        for folder, _, names in os.walk(root):
+            for name in names:
+                low = name.lower()
+                if low.endswith(".gz"):
+                    low = low[:-3]
+                if low.rsplit(".", 1)[-1] in extensions and "." in low:
+                    path = os.path.join(folder, name)
+                    if os.path.isfile(path):
+                        yield path
+
+
+def contents(path, limit=MAX_SEED):
+    try:
+        if path.lower().endswith(".gz"):
+            with gzip.open(path) as f:
+                return f.read(limit + 1)
+        with open(path, "rb") as f:
+            return f.read(limit + 1)
+    except (OSError, EOFError):
+        return None
+
+
+def add(folder, data):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, hashlib.sha1(data).hexdigest())
+    if not os.path.exists(path):
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def main():
+    root = sys.argv[1]
+    counts = {}
+    for target, extensions in TARGETS.items():
+        n = 0
+        limit = MAX_MODEL_SEED if target in MODEL_TARGETS else MAX_SEED
+        for path in installed(extensions):
+            data = contents(path, limit)
+            if data is not None and len(data) <= limit:
+                add(os.path.join(root, "fuzz_" + target), data)
+                n += 1
+        counts[target] = n
+    n = 0
+    for path in installed(HEIGHTMAP_SOURCES):
+        data = contents(path)
+        if data is not None and len(data) <= HEIGHTMAP_MAX:
+            add(os.path.join(root, "fuzz_heightmap_picture"), bytes([8]) + data)
+            n += 1
+    counts["heightmap_picture"] = n
+    mesh = os.path.join(root, "mesh-seeds")
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "make_mesh_seeds.py"), mesh], check=True)
+    for kind in ("tvlm", "texture_pack"):
+        for name in os.listdir(os.path.join(mesh, kind)):
+            with open(os.path.join(mesh, kind, name), "rb") as f:
+                add(os.path.join(root, "fuzz_" + kind + "_reader"), f.read())
+    print(" ".join(f"{k}={v}" for k, v in counts.items()))
+
+
+if __name__ == "__main__":
+    main()
