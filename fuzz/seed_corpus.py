@@ -90,6 +90,26 @@ def main():
             add(os.path.join(root, "fuzz_heightmap_picture"), bytes([8]) + data)
             n += 1
     counts["heightmap_picture"] = n
+    # An MDL model with its companions (texture file <name>t.mdl, sequence groups <name>NN.mdl),
+    # joined as fuzz_mdl_reader takes them.
+    n = 0
+    for path in installed(["mdl"]):
+        folder, name = os.path.split(path)
+        stem = name[:-4]
+        if name.lower().endswith(".gz") or stem[-2:].isdigit() or stem.lower().endswith("t"):
+            continue
+        parts = []
+        for other in sorted(os.listdir(folder)):
+            low, base = other.lower(), stem.lower()
+            if low == base + "t.mdl" or (low.startswith(base) and low[len(base):-4].isdigit() and low.endswith(".mdl")):
+                parts.append(os.path.join(folder, other))
+        if parts:
+            data = contents(path, MAX_MODEL_SEED)
+            for p in parts:
+                data += contents(p, MAX_MODEL_SEED)
+            add(os.path.join(root, "fuzz_mdl_reader"), data)
+            n += 1
+    counts["mdl_with_companions"] = n
     mesh = os.path.join(root, "mesh-seeds")
     subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "make_mesh_seeds.py"), mesh], check=True)
     for kind in ("tvlm", "texture_pack"):
