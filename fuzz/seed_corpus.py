@@ -11,8 +11,10 @@ Large files are left out: they slow every run and add little the small ones do n
 import gzip
 import hashlib
 import os
+import struct
 import subprocess
 import sys
+import zlib
 
 ROOTS = ["/usr/share"]
 MAX_SEED = 256 * 1024
@@ -63,6 +65,21 @@ def contents(path, limit=MAX_SEED):
         return None
 
 
+def mszip(xfile, block):
+    """The .x file compressed as its writers do: blocks of deflate, each with the 32 KB before it
+    as its dictionary."""
+    body = xfile[16:]
+    out = xfile[:8] + b"tzip" + xfile[12:16] + struct.pack("<I", len(xfile))
+    done = b""
+    for i in range(0, len(body), block):
+        chunk = body[i:i + block]
+        c = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=done[-32768:]) if done else zlib.compressobj(9, zlib.DEFLATED, -15)
+        packed = c.compress(chunk) + c.flush()
+        out += struct.pack("<HH", len(chunk), len(packed) + 2) + b"CK" + packed
+        done += chunk
+    return out
+
+
 def add(folder, data):
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, hashlib.sha1(data).hexdigest())
@@ -110,6 +127,17 @@ def main():
             add(os.path.join(root, "fuzz_mdl_reader"), data)
             n += 1
     counts["mdl_with_companions"] = n
+    # Text .x files compressed in several MSZIP blocks, so that the blocks after the first (which
+    # inflate against the 32 KB before them) are reached too.
+    n = 0
+    for path in installed(["x"]):
+        data = contents(path, MAX_MODEL_SEED)
+        if data and data.startswith(b"xof ") and data[8:12] == b"txt " and len(data) > 4096:
+            packed = mszip(data[:120000], 4096)
+            if len(packed) <= 65536:
+                add(os.path.join(root, "fuzz_x_reader"), packed)
+                n += 1
+    counts["x_mszip"] = n
     mesh = os.path.join(root, "mesh-seeds")
     subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "make_mesh_seeds.py"), mesh], check=True)
     for kind in ("tvlm", "texture_pack"):
