@@ -80,6 +80,19 @@ def mszip(xfile, block):
     return out
 
 
+def bmp(bpp, compression=0, w=5, h=3, masks=None, pixels=None):
+    """A small BMP of the given depth (the installed files lack some depths)."""
+    colours = 1 << bpp if bpp <= 8 else 0
+    stride = ((w * bpp + 31) // 32) * 4
+    if pixels is None:
+        pixels = bytes((i * 37) % 256 for i in range(stride * h))
+    extra = b"".join(struct.pack("<I", m) for m in masks) if masks else b""
+    palette = b"".join(bytes((i * 5 % 256, i * 11 % 256, i * 17 % 256, 0)) for i in range(colours))
+    off = 14 + 40 + len(extra) + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bpp, compression, len(pixels), 2835, 2835, colours, 0)
+    return b"BM" + struct.pack("<IHHI", off + len(pixels), 0, 0, off) + info + extra + palette + pixels
+
+
 def add(folder, data):
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, hashlib.sha1(data).hexdigest())
@@ -107,6 +120,11 @@ def main():
             add(os.path.join(root, "fuzz_heightmap_picture"), bytes([8]) + data)
             n += 1
     counts["heightmap_picture"] = n
+    for picture in (bmp(1), bmp(4), bmp(8), bmp(16), bmp(24), bmp(32), bmp(16, 3, masks=(0xF800, 0x7E0, 0x1F)),
+                    bmp(32, 3, masks=(0xFF0000, 0xFF00, 0xFF)), bmp(32, 3, masks=(0xFF000000, 0xFF0000, 0xFF00)),
+                    bmp(8, 1, pixels=bytes([3, 7, 0, 3, 2, 1, 2, 0, 0, 0, 2, 1, 1, 0, 1])),
+                    bmp(4, 2, pixels=bytes([4, 0x12, 0, 4, 0x34, 0x56, 0, 2, 1, 1, 0, 0, 0, 1])), bmp(8, h=-3)):
+        add(os.path.join(root, "fuzz_bmp_decoder"), picture)
     # An MDL model with its companions (texture file <name>t.mdl, sequence groups <name>NN.mdl),
     # joined as fuzz_mdl_reader takes them.
     n = 0
