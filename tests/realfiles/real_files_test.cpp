@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +230,7 @@ TEST_F(Walk, EveryInstalledFileLoadsOrFailsWithItsDocumentedNumber) {
   std::sort(files.begin(), files.end());
 
   std::map<const Format*, long> tried;
+  std::map<const Format*, double> seconds;
   std::map<const Format*, std::map<int32_t, long>> outcomes;  // number -> count (0: loaded)
   for (const fs::path& p : files) {
     const Format& format = *FormatOf(p);
@@ -241,7 +244,9 @@ TEST_F(Walk, EveryInstalledFileLoadsOrFailsWithItsDocumentedNumber) {
       if (path.empty()) continue;  // not a readable gzip file: nothing of ours to test
     }
     rt::Env().ClearMessages();
+    const auto start = std::chrono::steady_clock::now();
     const int32_t got = Load(format, path);
+    seconds[&format] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++outcomes[&format][got];
     if (const Refusal* expected = RefusalOf(rel)) {
       EXPECT_EQ(got, expected->number) << "a file the engine refused before";
@@ -257,7 +262,7 @@ TEST_F(Walk, EveryInstalledFileLoadsOrFailsWithItsDocumentedNumber) {
     std::cout << "[ real files ] " << f.name << ": " << tried[&f] << " tried";
     for (const auto& [number, count] : outcomes[&f])
       std::cout << (number == 0 ? ", loaded " : ", refused with " + std::to_string(number) + ": ") << count;
-    std::cout << "\n";
+    std::cout << " (" << std::lround(seconds[&f] * 1000) << " ms)\n";
     total += tried[&f];
   }
   if (total == 0) GTEST_SKIP() << "no installed media files under " << root;
