@@ -93,6 +93,24 @@ def bmp(bpp, compression=0, w=5, h=3, masks=None, pixels=None):
     return b"BM" + struct.pack("<IHHI", off + len(pixels), 0, 0, off) + info + extra + palette + pixels
 
 
+def pcx(planes, bpp=8, w=5, h=3, palette=True):
+    """A small run-length PCX (the installed files are all 8-bit, one plane)."""
+    line = w + (w & 1)
+    hdr = struct.pack("<BBBBHHHHHH", 10, 5, 1, bpp, 0, 0, w - 1, h - 1, 72, 72) + bytes(48)
+    hdr += struct.pack("<BBHH", 0, planes, line, 1) + bytes(58)
+    body = b""
+    for y in range(h):
+        for plane in range(planes):
+            x = 0
+            while x < line:
+                v = (x * 40 + y * 90 + plane * 70) % 256
+                n = 2 if x + 1 < line and x % 3 == 0 else 1
+                body += bytes([v]) if n == 1 and v < 0xC0 else bytes([0xC0 | n, v])
+                x += n
+    tail = bytes([12]) + bytes((i * 3) % 256 for i in range(768)) if palette else b""
+    return hdr + body + tail
+
+
 def add(folder, data):
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, hashlib.sha1(data).hexdigest())
@@ -125,6 +143,8 @@ def main():
                     bmp(8, 1, pixels=bytes([3, 7, 0, 3, 2, 1, 2, 0, 0, 0, 2, 1, 1, 0, 1])),
                     bmp(4, 2, pixels=bytes([4, 0x12, 0, 4, 0x34, 0x56, 0, 2, 1, 1, 0, 0, 0, 1])), bmp(8, h=-3)):
         add(os.path.join(root, "fuzz_bmp_decoder"), picture)
+    for picture in (pcx(3), pcx(3, w=6, palette=False), pcx(1), pcx(1, palette=False), pcx(1, bpp=4), pcx(4)):
+        add(os.path.join(root, "fuzz_pcx_reader"), picture)
     # An MDL model with its companions (texture file <name>t.mdl, sequence groups <name>NN.mdl),
     # joined as fuzz_mdl_reader takes them.
     n = 0
