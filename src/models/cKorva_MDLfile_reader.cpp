@@ -39,6 +39,17 @@ struct Corner {
   int16_t vertex, s, t;
 };
 
+// What the body parts' models, vertex lists and triangle commands may still cover, in bytes of
+// the file. Their tables may point at the same bytes, so each one alone fitting the file does not
+// bound the whole: a small file naming thousands of meshes over one long command stream would
+// walk and allocate far beyond its size. A real file's tables do not overlap.
+thread_local int64_t tMeshBudget = 0;
+
+void Charge(int64_t count, int64_t size) {
+  if (count < 0 || count * size > tMeshBudget) rt::Raise(rt::errSubscript);
+  tMeshBudget -= count * size;
+}
+
 }  // namespace
 
 std::string cKorva_MDLfile::TextureFileName(const std::string& path) {
@@ -102,6 +113,7 @@ void cKorva_MDLfile::Read_MDLfile(const std::string& filename) {
   else
     Load_ExternalTextureFile();
 
+  tMeshBudget = 4 * file.Size();
   if (m.BodyParts.IsDimensioned())
     for (int32_t b = 0; b <= m.BodyParts.UBound(); ++b) ReadBodyPartModels(file, m.BodyParts(b));
 
@@ -125,6 +137,7 @@ void cKorva_MDLfile::Read_MDLfile(const std::string& filename) {
 
 void cKorva_MDLfile::ReadBodyPartModels(const FileView& file, MDL_BodyPart& part) {
   if (!rt::Try([&] {
+        Charge(part.nummodels, MDL_SubModel::kSize);
         part.Models = ReadTable<MDL_SubModel>(file, part.modelindex, part.nummodels, 0, ParseSubModel);
         part.ModelData.ReDim(0, part.nummodels - 1);
         part.SelectedModel = 0;
@@ -136,15 +149,18 @@ void cKorva_MDLfile::ReadBodyPartModels(const FileView& file, MDL_BodyPart& part
     if (sub.numverts <= 0) continue;
     rt::Try([&] {
       file.Require(sub.vertindex, sub.numverts, 12);
+      Charge(sub.numverts, 12);
       data.Vertices.ReDim(0, sub.numverts);
       for (int32_t v = 0; v < sub.numverts; ++v) data.Vertices(v) = file.Vec(sub.vertindex + int64_t{v} * 12);
     });
     rt::Try([&] {
       file.Require(sub.vertinfoindex, sub.numverts, 1);
+      Charge(sub.numverts, 1);
       data.VertexBone.ReDim(0, sub.numverts + 1);
       std::copy_n(file.Bytes(sub.vertinfoindex, sub.numverts), sub.numverts, data.VertexBone.data());
     });
     rt::Try([&] {
+      Charge(sub.nummesh, MDL_Mesh::kSize);
       data.Meshes = ReadTable<MDL_Mesh>(file, sub.meshindex, sub.nummesh, 0, ParseMesh);
       data.MeshTris.ReDim(0, sub.nummesh - 1);
       data.MeshCount = rt::CInt(sub.nummesh);
@@ -159,6 +175,7 @@ void cKorva_MDLfile::ConvertTriangleCommands(const FileView& file, const MDL_Mes
   // Every triangle brings at least one corner record of its own, so a count beyond what the file
   // could hold is refused before the lists are made.
   if (mesh.numtris < 0 || int64_t{mesh.numtris} * 8 > file.Size()) rt::Raise(rt::errSubscript);
+  Charge(mesh.numtris, 8);
   out.Texture = rt::CInt(mesh.skinref);
   out.Indices.ReDim(0, 3 * mesh.numtris);
   out.TexCoords.ReDim(0, 3 * mesh.numtris);
@@ -181,6 +198,7 @@ void cKorva_MDLfile::ConvertTriangleCommands(const FileView& file, const MDL_Mes
     const bool fan = n < 0;
     if (fan) n = -n;
     file.Require(at, n, 8);
+    Charge(1, 2 + int64_t{n} * 8);
     corners.resize(static_cast<size_t>(n) + 1);
     for (int32_t c = 1; c <= n; ++c, at += 8) corners[c] = Corner{file.I16(at), file.I16(at + 4), file.I16(at + 6)};
     for (int32_t p = 1; p <= n - 2; ++p) {

@@ -182,10 +182,15 @@ uint64_t DirectSoundBuffer::Step() const {
 
 // The sound at its own rate, read at every output frame j (source position j * step) while
 // both frames read lie inside. Made once, on the first playing at the original frequency.
+// A sound far below the output rate would be kept at many times its own size (480 times at
+// 100 Hz, gigabytes for a few megabytes of file): it stays unmade and the sound is read frame by
+// frame, to the same samples.
 const std::vector<float>& DirectSoundBuffer::AtOutputRate() {
   if (!atOutputRate_.empty() || frames_ < 2) return atOutputRate_;
   const uint64_t step = Step();
   const uint64_t reads = ((uint64_t(frames_) - 1) * kOne - 1) / step + 1;  // j with index + 1 inside
+  constexpr uint64_t kMaxExpansion = 8;
+  if (reads > kMaxExpansion * uint64_t(frames_)) return atOutputRate_;
   atOutputRate_.resize(reads * channels_);
   for (uint64_t j = 0; j < reads; ++j) {
     const uint64_t pos = j * step;
