@@ -76,15 +76,16 @@ inline void ConvertRow(Load load, const int32_t* xs, int32_t n, uint32_t* dst) {
     for (int32_t i = 0; i < n; ++i) dst[i] = load(i);
 }
 
-// Rows in order, source and destination apart: loops the compiler turns into vector code.
-void Row8888ToARGB(const uint8_t* __restrict src, int32_t n, uint32_t* __restrict dst) {
+// Rows in order, source and destination apart: loops the compiler turns into vector code (kept
+// out of line: inlined into a caller's row loop they stay scalar).
+[[gnu::noinline]] void Row8888ToARGB(const uint8_t* __restrict src, int32_t n, uint32_t* __restrict dst) {
   for (int32_t i = 0; i < n; ++i) {
     uint32_t c;
     std::memcpy(&c, src + static_cast<size_t>(i) * 4, 4);
     dst[i] = 0xFF000000u | c;
   }
 }
-void Row565ToARGB(const uint8_t* __restrict src, int32_t n, uint32_t* __restrict dst) {
+[[gnu::noinline]] void Row565ToARGB(const uint8_t* __restrict src, int32_t n, uint32_t* __restrict dst) {
   for (int32_t i = 0; i < n; ++i) {
     uint16_t c;
     std::memcpy(&c, src + static_cast<size_t>(i) * 2, 2);
