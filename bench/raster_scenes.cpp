@@ -1,16 +1,23 @@
-// Reference scenes through the software 3D pipeline and, side by side, through Mesa's llvmpipe
-// (OSMesa, OpenGL fixed function) with the same geometry and states.
+// Reference scenes drawn as a host draws them: the engine's windowed set-up, the public
+// Direct3DDevice7 (states, transforms, textures and draws set every frame), FLIPP, and the
+// window's picture read back. Side by side, Mesa's llvmpipe (OSMesa, OpenGL fixed function)
+// draws the same geometry with the same states; its frame lands in client memory at glFinish
+// and is read back the same way. Both sides run in turns (interleaved repetitions); the
+// figures are wall-clock medians.
 //
-//   bench_raster_scenes [--dump=DIR] [google benchmark flags]
+//   bench_raster_scenes [--seconds=S] [--reps=N] [--scene=NAME] [--threads=1,2,...] [--dump=DIR]
 //
-// After the benchmarks it prints one line per scene, size and thread count:
+// S (default 2) is each side's measured time per line, split over N repetitions (default 5).
+// Prints one line per scene, size and thread count:
 //   scene=NAME size=WxH threads=N ours_fps=X llvmpipe_fps=Y ratio=X/Y
-// llvmpipe runs single-threaded (LP_NUM_THREADS=0) in a child process, all-threads in this one.
-#include <benchmark/benchmark.h>
-#include <png.h>
+// then the thread scaling table and the present cost (ms per FLIPP of a cleared frame).
+// llvmpipe fixes its thread count when its screen is made: each thread count has its own child
+// process (LP_NUM_THREADS; 0 for one thread, which draws on the calling thread as ours does).
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dx/raster/RasterConstants.hpp"
-#include "platform/dx/raster/Rasterizer.hpp"
+#include "korva.hpp"
+#include "platform/win/PngWriter.hpp"
 
 #ifdef KORVA_HAVE_OSMESA
 #include <GL/gl.h>
@@ -43,36 +50,17 @@
 
 using namespace korva;
 using namespace korva::dx;
-using namespace korva::dx::raster;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-uint32_t FBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
+constexpr uint32_t kClearColour = 0xFF8090A0u;  // the fog colour too
 
 // ---------------------------------------------------------------------------------------------
 // Matrices (row vectors, left-handed as the device uses them)
 
-D3DMATRIX Identity() {
-  D3DMATRIX m;
-  m.m11 = m.m22 = m.m33 = m.m44 = 1;
-  return m;
-}
-D3DMATRIX Mul(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a.at(i, k) * b.at(k, j);
-      r.at(i, j) = s;
-    }
-  return r;
-}
+D3DMATRIX Mul(const D3DMATRIX& a, const D3DMATRIX& b) { return MatrixProduct(a, b); }
 D3DMATRIX LookAt(D3DVECTOR eye, D3DVECTOR at, D3DVECTOR up) {
   auto sub = [](D3DVECTOR a, D3DVECTOR b) { return D3DVECTOR{a.x - b.x, a.y - b.y, a.z - b.z}; };
   auto cross = [](D3DVECTOR a, D3DVECTOR b) {
@@ -114,12 +102,6 @@ struct Image {
   int w = 0, h = 0;
   win::PixelFormat fmt = win::PixelFormat::RGB565;
   std::vector<uint16_t> px;
-  win::PixelView View() const {
-    win::PixelView v;
-    v.bits = reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(px.data()));
-    v.width = w, v.height = h, v.pitch = w * 2, v.format = fmt;
-    return v;
-  }
 };
 
 uint32_t Hash(uint32_t x) {
@@ -166,28 +148,9 @@ Image BlobTexture(int n) {
   return im;
 }
 
-// A texture for the pipeline together with the texels it points at.
-struct SceneTexture {
-  explicit SceneTexture(Image im) : image(std::move(im)) { texture.levels.push_back(image.View()); }
-  Image image;
-  Texture texture;
-};
-
 struct Camera {
   D3DMATRIX view, proj;
   float fovY, zn, zf;
-};
-
-struct Scene {
-  std::string name;
-  int triangles = 0;
-  Camera cam;
-  // Ours.
-  std::function<void(Rasterizer&, DeviceState&, const RenderTarget&)> drawOurs;
-#ifdef KORVA_HAVE_OSMESA
-  std::function<void()> setupGL;  // once per context: textures
-  std::function<void()> drawGL;
-#endif
 };
 
 Camera MakeCamera(int w, int h, D3DVECTOR eye, D3DVECTOR at, float zn, float zf) {
@@ -199,15 +162,38 @@ Camera MakeCamera(int w, int h, D3DVECTOR eye, D3DVECTOR at, float zn, float zf)
   return c;
 }
 
-DeviceState BaseState(int w, int h, const Camera& cam) {
-  DeviceState s = DeviceState::Defaults();
-  s.viewport = D3DVIEWPORT7{0, 0, w, h, 0, 1};
-  s.view = cam.view;
-  s.projection = cam.proj;
-  s.renderStates[rs::DITHERENABLE] = 1;
-  s.stageStates[0][tss::MAGFILTER] = tfilter::LINEAR;
-  s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
-  return s;
+using Textures = std::vector<rt::Ref<DirectDrawSurface7>>;
+
+struct Scene {
+  std::string name;
+  int triangles = 0;
+  Camera cam;
+  std::vector<Image> images;  // uploaded once by each side, in this order
+  std::function<void(Direct3DDevice7&, const Textures&)> drawOurs;
+#ifdef KORVA_HAVE_OSMESA
+  std::function<void(const std::vector<GLuint>&)> drawGL;
+#endif
+};
+
+// The states every scene sets before it draws, as a host sets them each frame: the engine's
+// set-up leaves its own (white emissive material, white ambient, and so on) in place.
+void CommonStates(Direct3DDevice7& d, const Camera& cam) {
+  d.SetTransform(D3DTRANSFORMSTATE_VIEW, cam.view);
+  d.SetTransform(D3DTRANSFORMSTATE_PROJECTION, cam.proj);
+  d.SetRenderState(D3DRENDERSTATE_DITHERENABLE, 1);
+  d.SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
+  d.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
+  d.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+  d.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+  d.SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
+  d.SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 0);
+  d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+  d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
 }
 
 #ifdef KORVA_HAVE_OSMESA
@@ -284,30 +270,29 @@ std::unique_ptr<Scene> Terrain(int w, int h) {
     }
   sc->triangles = n * n * 2;
   sc->cam = MakeCamera(w, h, D3DVECTOR{0, 18, -6}, D3DVECTOR{0, 0, 60}, 1.0f, 400.0f);
-  auto tex = std::make_shared<SceneTexture>(GrassTexture(256));
+  sc->images.push_back(GrassTexture(256));
   const Camera cam = sc->cam;
-  sc->drawOurs = [=](Rasterizer& r, DeviceState& s, const RenderTarget& t) {
-    s = BaseState(w, h, cam);
-    s.renderStates[rs::LIGHTING] = 0;
-    s.renderStates[rs::FOGENABLE] = 1;
-    s.renderStates[rs::FOGVERTEXMODE] = fog::LINEAR;
-    s.renderStates[rs::FOGCOLOR] = 0xFF8090A0;
-    s.renderStates[rs::FOGSTART] = FBits(60.0f);
-    s.renderStates[rs::FOGEND] = FBits(250.0f);
-    s.textures[0] = &tex->texture;
-    s.stageStates[0][tss::COLORARG2] = ta::DIFFUSE;
-    r.DrawIndexedPrimitive(s, t, prim::TRIANGLELIST, 0x1E2, verts->data(), static_cast<int32_t>(verts->size()),
-                           idx->data(), static_cast<int32_t>(idx->size()));
+  sc->drawOurs = [=](Direct3DDevice7& d, const Textures& tex) {
+    CommonStates(d, cam);
+    d.SetTransform(D3DTRANSFORMSTATE_WORLD, Identity());
+    d.SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+    d.SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
+    d.SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
+    d.SetRenderState(D3DRENDERSTATE_FOGCOLOR, static_cast<int32_t>(kClearColour));
+    d.SetRenderStateSingle(D3DRENDERSTATE_FOGSTART, 60.0f);
+    d.SetRenderStateSingle(D3DRENDERSTATE_FOGEND, 250.0f);
+    d.SetTexture(0, tex[0]);
+    d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0x1E2, verts->data(), static_cast<int32_t>(verts->size()),
+                           static_cast<int32_t>(verts->size()), idx->data(), static_cast<int32_t>(idx->size()),
+                           static_cast<int32_t>(idx->size()), 0);
   };
 #ifdef KORVA_HAVE_OSMESA
-  auto glTex = std::make_shared<GLuint>(0);
-  sc->setupGL = [=] { *glTex = UploadGL(tex->image); };
-  sc->drawGL = [=] {
+  sc->drawGL = [=](const std::vector<GLuint>& tex) {
     CommonGL();
     LoadCameraGL(cam, w, h, cam.view);
     glDisable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, *glTex);
+    glBindTexture(GL_TEXTURE_2D, tex[0]);
     glEnable(GL_FOG);
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glFogf(GL_FOG_START, 60.0f);
@@ -358,38 +343,40 @@ std::unique_ptr<Scene> Models(int w, int h) {
     int gx = k % 20, gz = k / 20;
     worlds.push_back(Mul(RotateY(k * 0.3f), Translate((gx - 9.5f) * 2.6f, std::sin(k * 0.7f), gz * 3.0f)));
   }
-  auto tex = std::make_shared<SceneTexture>(BrickTexture(128));
+  sc->images.push_back(BrickTexture(128));
   const Camera cam = sc->cam;
-  sc->drawOurs = [=](Rasterizer& r, DeviceState& s, const RenderTarget& t) {
-    s = BaseState(w, h, cam);
-    s.renderStates[rs::LIGHTING] = 1;
-    s.renderStates[rs::AMBIENT] = 0xFF303030;
-    s.material.diffuse = D3DCOLORVALUE{1, 1, 1, 1};
-    s.material.ambient = D3DCOLORVALUE{1, 1, 1, 1};
-    s.lights.resize(2);
-    s.lights[0].enabled = true;
-    s.lights[0].light.dltType = D3DLIGHT_DIRECTIONAL;
-    s.lights[0].light.diffuse = D3DCOLORVALUE{0.8f, 0.8f, 0.7f, 1};
-    s.lights[0].light.direction = D3DVECTOR{0.3f, -0.8f, 0.5f};
-    s.lights[1].enabled = true;
-    s.lights[1].light.dltType = D3DLIGHT_POINT;
-    s.lights[1].light.diffuse = D3DCOLORVALUE{0.6f, 0.3f, 0.2f, 1};
-    s.lights[1].light.position = D3DVECTOR{0, 4, 10};
-    s.lights[1].light.range = 1000;
-    s.lights[1].light.attenuation0 = 1;
-    s.lights[1].light.attenuation1 = 0.05f;
-    s.textures[0] = &tex->texture;
-    s.stageStates[0][tss::COLORARG2] = ta::DIFFUSE;
-    for (const D3DMATRIX& m : worlds) {
-      s.world = m;
-      r.DrawIndexedPrimitive(s, t, prim::TRIANGLELIST, 0x112, verts->data(), static_cast<int32_t>(verts->size()),
-                             idx->data(), static_cast<int32_t>(idx->size()));
+  D3DLIGHT7 sun, lamp;
+  sun.dltType = D3DLIGHT_DIRECTIONAL;
+  sun.diffuse = D3DCOLORVALUE{0.8f, 0.8f, 0.7f, 1};
+  sun.direction = D3DVECTOR{0.3f, -0.8f, 0.5f};
+  lamp.dltType = D3DLIGHT_POINT;
+  lamp.diffuse = D3DCOLORVALUE{0.6f, 0.3f, 0.2f, 1};
+  lamp.position = D3DVECTOR{0, 4, 10};
+  lamp.range = 1000;
+  lamp.attenuation0 = 1;
+  lamp.attenuation1 = 0.05f;
+  sc->drawOurs = [=](Direct3DDevice7& d, const Textures& tex) {
+    CommonStates(d, cam);
+    d.SetRenderState(D3DRENDERSTATE_LIGHTING, 1);
+    d.SetRenderState(D3DRENDERSTATE_AMBIENT, static_cast<int32_t>(0xFF303030u));
+    D3DMATERIAL7 m;
+    m.diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+    m.ambient = D3DCOLORVALUE{1, 1, 1, 1};
+    d.SetMaterial(m);
+    d.SetLight(0, sun);
+    d.LightEnable(0, rt::True);
+    d.SetLight(1, lamp);
+    d.LightEnable(1, rt::True);
+    d.SetTexture(0, tex[0]);
+    for (const D3DMATRIX& world : worlds) {
+      d.SetTransform(D3DTRANSFORMSTATE_WORLD, world);
+      d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0x112, verts->data(), static_cast<int32_t>(verts->size()),
+                             static_cast<int32_t>(verts->size()), idx->data(), static_cast<int32_t>(idx->size()),
+                             static_cast<int32_t>(idx->size()), 0);
     }
   };
 #ifdef KORVA_HAVE_OSMESA
-  auto glTex = std::make_shared<GLuint>(0);
-  sc->setupGL = [=] { *glTex = UploadGL(tex->image); };
-  sc->drawGL = [=] {
+  sc->drawGL = [=](const std::vector<GLuint>& tex) {
     CommonGL();
     glDisable(GL_FOG);
     glDisable(GL_BLEND);
@@ -418,7 +405,7 @@ std::unique_ptr<Scene> Models(int w, int h) {
     glLightf(GL_LIGHT1, GL_CONSTANT_ATTENUATION, 1);
     glLightf(GL_LIGHT1, GL_LINEAR_ATTENUATION, 0.05f);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, *glTex);
+    glBindTexture(GL_TEXTURE_2D, tex[0]);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -463,29 +450,26 @@ std::unique_ptr<Scene> Particles(int w, int h) {
     float yaw = std::atan2(eye.x - x, eye.z - z) + kPi;  // face the camera
     worlds.push_back(Mul(RotateY(yaw), Translate(x, y, z)));
   }
-  auto tex = std::make_shared<SceneTexture>(BlobTexture(32));
+  sc->images.push_back(BlobTexture(32));
   const Camera cam = sc->cam;
-  sc->drawOurs = [=](Rasterizer& r, DeviceState& s, const RenderTarget& t) {
-    s = BaseState(w, h, cam);
-    s.renderStates[rs::LIGHTING] = 0;
-    s.renderStates[rs::CULLMODE] = cull::NONE;
-    s.renderStates[rs::ZWRITEENABLE] = 0;
-    s.renderStates[rs::ALPHABLENDENABLE] = 1;
-    s.renderStates[rs::SRCBLEND] = blend::SRCALPHA;
-    s.renderStates[rs::DESTBLEND] = blend::INVSRCALPHA;
-    s.textures[0] = &tex->texture;
-    s.stageStates[0][tss::COLORARG2] = ta::DIFFUSE;
-    s.stageStates[0][tss::ALPHAOP] = top::MODULATE;
-    s.stageStates[0][tss::ALPHAARG2] = ta::DIFFUSE;
-    for (const D3DMATRIX& m : worlds) {
-      s.world = m;
-      r.DrawPrimitive(s, t, prim::TRIANGLESTRIP, 0x1E2, quad->data(), 4);
+  sc->drawOurs = [=](Direct3DDevice7& d, const Textures& tex) {
+    CommonStates(d, cam);
+    d.SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+    d.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    d.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    d.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    d.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    d.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    d.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    d.SetTexture(0, tex[0]);
+    for (const D3DMATRIX& world : worlds) {
+      d.SetTransform(D3DTRANSFORMSTATE_WORLD, world);
+      d.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x1E2, quad->data(), 4, 4, 0);
     }
   };
 #ifdef KORVA_HAVE_OSMESA
-  auto glTex = std::make_shared<GLuint>(0);
-  sc->setupGL = [=] { *glTex = UploadGL(tex->image); };
-  sc->drawGL = [=] {
+  sc->drawGL = [=](const std::vector<GLuint>& tex) {
     CommonGL();
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
@@ -494,7 +478,7 @@ std::unique_ptr<Scene> Particles(int w, int h) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, *glTex);
+    glBindTexture(GL_TEXTURE_2D, tex[0]);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -518,41 +502,102 @@ using SceneMaker = std::unique_ptr<Scene> (*)(int, int);
 const std::pair<const char*, SceneMaker> kScenes[] = {{"terrain", Terrain}, {"models", Models}, {"particles", Particles}};
 const std::pair<int, int> kSizes[] = {{640, 480}, {1024, 768}};
 
-// ---------------------------------------------------------------------------------------------
-// Renderers
+SceneMaker FindScene(const std::string& name) {
+  for (auto [n, make] : kScenes)
+    if (name == n) return make;
+  return nullptr;
+}
 
-struct Ours {
+// ---------------------------------------------------------------------------------------------
+// Ours: a host on a virtual window of the scene's size
+
+rt::Ref<DirectDrawSurface7> UploadOurs(DirectDraw7& dd, const Image& im) {
+  DDSURFACEDESC2 d;
+  d.lFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  d.ddsCaps.lCaps = DDSCAPS_TEXTURE;
+  d.lWidth = im.w;
+  d.lHeight = im.h;
+  d.ddpfPixelFormat = DescribePixelFormat(im.fmt);
+  auto s = dd.CreateSurface(d);
+  DDSURFACEDESC2 locked;
+  s->Lock(RECT{}, locked, DDLOCK_WAIT);
+  for (int y = 0; y < im.h; ++y)
+    for (int x = 0; x < im.w; ++x) s->SetLockedPixel(x, y, im.px[static_cast<size_t>(y) * im.w + x]);
+  s->Unlock(RECT{});
+  return s;
+}
+
+struct Host {
   int w, h;
-  std::vector<uint32_t> color, depth;
-  Rasterizer r;
-  DeviceState s;
+  win::HWND hwnd = 0;
+  rt::Ref<korva_DX7> engine;
   std::unique_ptr<Scene> scene;
-  Ours(int width, int height, int threads, SceneMaker make)
-      : w(width), h(height), color(static_cast<size_t>(w) * h), depth(static_cast<size_t>(w) * h), scene(make(w, h)) {
-    r.SetThreads(threads);
-    r.SetDeferred(true);  // as a host runs it: draws queue, the frame is drawn at the end of the scene
+  Textures tex;
+  std::vector<uint32_t> readBack;
+  Host(int width, int height, SceneMaker make, int bpp = 32) : w(width), h(height), readBack(static_cast<size_t>(w) * h) {
+    Platform::Reset();
+    rt::Env().printMessages = false;
+    Platform::SetDesktopMode(1280, 1024, bpp);
+    hwnd = Platform::CreateWindow(0, 0, w, h);
+    engine = rt::New<korva_DX7>();
+    engine->Initialize_Windowed(hwnd);
+    engine->device_CLEAR_COLOR(static_cast<int32_t>(kClearColour));
+    if (make) {
+      scene = make(w, h);
+      for (const Image& im : scene->images) tex.push_back(UploadOurs(*engine->ddraw(), im));
+    }
   }
-  RenderTarget Target() {
-    RenderTarget t;
-    t.color = win::PixelView{reinterpret_cast<uint8_t*>(color.data()), w, h, w * 4, win::PixelFormat::XRGB8888, nullptr};
-    t.depth = win::PixelView{reinterpret_cast<uint8_t*>(depth.data()), w, h, w * 4, win::PixelFormat::Z24S8, nullptr};
-    return t;
+  ~Host() {
+    tex.clear();
+    engine->FreeDX(hwnd);
+    engine = nullptr;
+    Platform::Reset();
   }
   void Frame() {
-    RenderTarget t = Target();
-    r.Clear(t, D3DVIEWPORT7{0, 0, w, h, 0, 1}, 0, nullptr, 3, 0xFF8090A0, 1.0f);
-    scene->drawOurs(r, s, t);
-    r.Flush();
+    engine->Clear_3D();
+    Direct3DDevice7& d = *engine->D3D_DEV();
+    d.BeginScene();
+    if (scene) scene->drawOurs(d, tex);
+    d.EndScene();
+    engine->FLIPP(hwnd);
+    const win::Window* wnd = win::TheDesktop().FindWindow(hwnd);
+    std::memcpy(readBack.data(), wnd->picture.data(), std::min(wnd->picture.size(), readBack.size()) * 4);
   }
 };
+
+// Frames per second over at least `seconds`, after one warm-up frame.
+template <class R>
+double MeasureFps(R& r, double seconds) {
+  r.Frame();
+  const auto t0 = Clock::now();
+  int frames = 0;
+  double el = 0;
+  do {
+    r.Frame();
+    ++frames;
+    el = std::chrono::duration<double>(Clock::now() - t0).count();
+  } while (el < seconds || frames < 3);
+  return frames / el;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// llvmpipe: one child process per thread count, driven by one-line commands over pipes
 
 #ifdef KORVA_HAVE_OSMESA
 struct Peer {
   int w, h;
-  std::vector<uint32_t> color;
+  std::vector<uint32_t> color, readBack;
   OSMesaContext ctx = nullptr;
   std::unique_ptr<Scene> scene;
-  Peer(int width, int height, SceneMaker make) : w(width), h(height), color(static_cast<size_t>(w) * h), scene(make(w, h)) {
+  std::vector<GLuint> tex;
+  Peer(int width, int height, SceneMaker make)
+      : w(width), h(height), color(static_cast<size_t>(w) * h), readBack(color.size()), scene(make(w, h)) {
     ctx = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
     if (!ctx || !OSMesaMakeCurrent(ctx, color.data(), GL_UNSIGNED_BYTE, w, h)) {
       std::fprintf(stderr, "OSMesa context failed\n");
@@ -560,7 +605,7 @@ struct Peer {
     }
     OSMesaPixelStore(OSMESA_Y_UP, 0);
     glViewport(0, 0, w, h);
-    scene->setupGL();
+    for (const Image& im : scene->images) tex.push_back(UploadGL(im));
   }
   ~Peer() {
     if (ctx) OSMesaDestroyContext(ctx);
@@ -570,183 +615,211 @@ struct Peer {
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene->drawGL();
-    glFinish();
+    scene->drawGL(tex);
+    glFinish();  // the frame is in `color` now
+    std::memcpy(readBack.data(), color.data(), color.size() * 4);
   }
 };
-#endif
 
-// Frames per second over at least `seconds` (after one warm-up frame).
-template <class R>
-double MeasureFps(R& r, double seconds = 0.5) {
-  r.Frame();
-  auto t0 = std::chrono::steady_clock::now();
-  int frames = 0;
-  double el = 0;
-  do {
-    r.Frame();
-    ++frames;
-    el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  } while (el < seconds || frames < 3);
-  return frames / el;
-}
+struct PeerProcess {
+  int threads = 0;
+  pid_t pid = -1;
+  FILE* to = nullptr;
+  FILE* from = nullptr;
 
-void WritePng(const std::string& path, const std::vector<uint32_t>& px, int w, int h, bool flipY) {
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  if (!fp) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(fp);
-    return;
+  // "run SCENE W H SECONDS" answers the frames per second; "dump SCENE W H PATH" answers 0;
+  // "quit - 0 0 -" ends the child.
+  double Ask(const std::string& command) {
+    if (!to) return 0;
+    std::fprintf(to, "%s\n", command.c_str());
+    std::fflush(to);
+    double v = 0;
+    if (std::fscanf(from, "%lf", &v) != 1) return 0;
+    return v;
   }
-  png_init_io(png, fp);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* src = px.data() + static_cast<size_t>(flipY ? h - 1 - y : y) * w;
-    for (int x = 0; x < w; ++x)
-      row[x * 3] = static_cast<uint8_t>(src[x] >> 16), row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8),
-              row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(fp);
-}
+};
 
-std::string Key(const char* scene, int w, int h, int threads) {
-  return std::string(scene) + " " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(threads);
-}
-std::map<std::string, double> gOurs, gPeer;
-
-void BM_Ours(benchmark::State& st, SceneMaker make, const char* name, int w, int h, int threads) {
-  Ours o(w, h, threads, make);
-  o.Frame();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : st) o.Frame();
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double frames = static_cast<double>(st.iterations());
-  st.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  st.counters["tris_per_s"] = benchmark::Counter(frames * o.scene->triangles, benchmark::Counter::kIsRate);
-  gOurs[Key(name, w, h, threads)] = frames / secs;
-}
-
-#ifdef KORVA_HAVE_OSMESA
-void BM_Llvmpipe(benchmark::State& st, SceneMaker make, const char* name, int w, int h, int threads) {
-  Peer p(w, h, make);
-  p.Frame();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : st) p.Frame();
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double frames = static_cast<double>(st.iterations());
-  st.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  st.counters["tris_per_s"] = benchmark::Counter(frames * p.scene->triangles, benchmark::Counter::kIsRate);
-  gPeer[Key(name, w, h, threads)] = frames / secs;
-}
-
-// llvmpipe fixes its thread count when its screen is created: single-thread figures come from a child.
-void SingleThreadPeer(std::map<std::string, double>& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    setenv("LP_NUM_THREADS", "0", 1);
-    for (auto [name, make] : kScenes)
-      for (auto [w, h] : kSizes) {
-        Peer p(w, h, make);
-        double fps = MeasureFps(p, 0.5);
-        char line[128];
-        int n = std::snprintf(line, sizeof line, "%s %d %d %.3f\n", name, w, h, fps);
-        if (write(fds[1], line, static_cast<size_t>(n)) != n) _exit(1);
-      }
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string all;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  char name[32];
+[[noreturn]] void PeerLoop(FILE* in, FILE* out) {
+  std::unique_ptr<Peer> peer;
+  std::string current;
+  char cmd[16], name[32], arg[512];
   int w, h;
-  double fps;
-  const char* p = all.c_str();
-  int used = 0;
-  while (std::sscanf(p, "%31s %d %d %lf\n%n", name, &w, &h, &fps, &used) == 4) {
-    out[Key(name, w, h, 1)] = fps;
-    p += used;
+  while (std::fscanf(in, "%15s %31s %d %d %511s", cmd, name, &w, &h, arg) == 5 && std::strcmp(cmd, "quit") != 0) {
+    const std::string key = std::string(name) + " " + std::to_string(w) + " " + std::to_string(h);
+    if (key != current) {
+      peer.reset();  // one context at a time
+      peer = std::make_unique<Peer>(w, h, FindScene(name));
+      current = key;
+    }
+    double answer = 0;
+    if (std::strcmp(cmd, "run") == 0) {
+      answer = MeasureFps(*peer, std::atof(arg));
+    } else {
+      peer->Frame();
+      win::WritePNGOpaque(arg, w, h, peer->readBack.data(), w);
+    }
+    std::fprintf(out, "%.6f\n", answer);
+    std::fflush(out);
   }
+  peer.reset();
+  _exit(0);
+}
+
+PeerProcess StartPeer(int threads) {
+  PeerProcess p;
+  p.threads = threads;
+  int down[2], up[2];
+  if (pipe(down) != 0 || pipe(up) != 0) return p;
+  p.pid = fork();
+  if (p.pid == 0) {
+    close(down[1]);
+    close(up[0]);
+    setenv("LP_NUM_THREADS", std::to_string(threads <= 1 ? 0 : threads).c_str(), 1);
+    PeerLoop(fdopen(down[0], "r"), fdopen(up[1], "w"));
+  }
+  close(down[0]);
+  close(up[1]);
+  p.to = fdopen(down[1], "w");
+  p.from = fdopen(up[0], "r");
+  return p;
+}
+
+// A later child holds the pipes of the earlier ones too: each is told to go.
+void StopPeer(PeerProcess& p) {
+  if (p.to) std::fprintf(p.to, "quit - 0 0 -\n"), std::fclose(p.to);
+  if (p.from) std::fclose(p.from);
+  if (p.pid > 0) waitpid(p.pid, nullptr, 0);
+  p = PeerProcess{};
 }
 #endif
+
+// ---------------------------------------------------------------------------------------------
+// The present cost: FLIPP of a cleared frame, beside a memcpy of the window's picture.
+
+void PresentCost(int reps) {
+  std::printf("\npresent cost (ms per FLIPP of a cleared frame; memcpy of the window picture beside it)\n");
+  for (int bpp : {16, 32})
+    for (auto [w, h] : kSizes) {
+      Host host(w, h, nullptr, bpp);
+      host.engine->Clear_3D();
+      std::vector<double> flipp, copy;
+      std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size());
+      for (int r = 0; r < reps; ++r) {
+        constexpr int kInner = 50;
+        auto t0 = Clock::now();
+        for (int i = 0; i < kInner; ++i) host.engine->FLIPP(host.hwnd);
+        flipp.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kInner);
+        t0 = Clock::now();
+        for (int i = 0; i < kInner; ++i) {
+          std::memcpy(b.data(), a.data(), a.size() * 4);
+          asm volatile("" : : "r"(b.data()) : "memory");
+        }
+        copy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kInner);
+      }
+      std::printf("present=%dx%d bpp=%d flipp_ms=%.3f memcpy_ms=%.3f\n", w, h, bpp, Median(flipp), Median(copy));
+    }
+}
+
+std::vector<int> ParseList(const char* s) {
+  std::vector<int> out;
+  while (*s) {
+    int v = std::atoi(s);
+    if (v > 0) out.push_back(v);
+    const char* c = std::strchr(s, ',');
+    if (!c) break;
+    s = c + 1;
+  }
+  return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dump;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--dump=", 7) == 0)
-      dump = argv[i] + 7;
-    else
-      args.push_back(argv[i]);
-  }
-  int nargs = static_cast<int>(args.size());
+  double seconds = 2.0;
+  int reps = 5;
+  std::string dump, only;
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<int> threads{1, 2, 4, 8, all};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::max(0.05, std::atof(argv[i] + 10));
+    if (std::strncmp(argv[i], "--reps=", 7) == 0) reps = std::max(1, std::atoi(argv[i] + 7));
+    if (std::strncmp(argv[i], "--scene=", 8) == 0) only = argv[i] + 8;
+    if (std::strncmp(argv[i], "--threads=", 10) == 0) threads = ParseList(argv[i] + 10);
+    if (std::strncmp(argv[i], "--dump=", 7) == 0) dump = argv[i] + 7;
+  }
+  std::sort(threads.begin(), threads.end());
+  threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+  if (threads.empty()) threads = {1};
 
 #ifdef KORVA_HAVE_OSMESA
-  SingleThreadPeer(gPeer);  // before any thread or GL context exists in this process
+  // Children first: none may be forked once this process runs pipeline threads.
+  std::map<int, PeerProcess> peers;
+  for (int t : threads) peers[t] = StartPeer(t);
 #endif
-  if (!dump.empty()) {
+
+  if (!dump.empty())
     for (auto [name, make] : kScenes) {
-      Ours o(640, 480, all, make);
-      o.Frame();
-      WritePng(dump + "/ours_" + name + ".png", o.color, 640, 480, false);
+      Host host(640, 480, make);
+      host.Frame();
+      win::WritePNGOpaque(dump + "/ours_" + name + ".png", 640, 480, host.readBack.data(), 640);
 #ifdef KORVA_HAVE_OSMESA
-      Peer p(640, 480, make);
-      p.Frame();
-      WritePng(dump + "/llvmpipe_" + name + ".png", p.color, 640, 480, false);
+      peers.begin()->second.Ask(std::string("dump ") + name + " 640 480 " + dump + "/llvmpipe_" + name + ".png");
 #endif
+    }
+
+  const double each = seconds / reps;
+  std::map<std::string, std::pair<double, double>> fps;  // "scene WxH threads" -> ours, llvmpipe
+  for (auto [name, make] : kScenes) {
+    if (!only.empty() && only != name) continue;
+    for (auto [w, h] : kSizes) {
+      Host host(w, h, make);
+      for (int t : threads) {
+        Platform::SetRenderThreads(t);
+        std::vector<double> ours, peer;
+        for (int r = 0; r < reps; ++r) {
+          ours.push_back(MeasureFps(host, each));
+#ifdef KORVA_HAVE_OSMESA
+          peer.push_back(peers[t].Ask(std::string("run ") + name + " " + std::to_string(w) + " " +
+                                      std::to_string(h) + " " + std::to_string(each)));
+#endif
+        }
+        const double o = Median(ours), p = Median(peer);
+        fps[std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(t)] = {o, p};
+        if (p > 0)
+          std::printf("scene=%s size=%dx%d threads=%d ours_fps=%.1f llvmpipe_fps=%.1f ratio=%.2f\n", name, w, h, t, o,
+                      p, o / p);
+        else
+          std::printf("scene=%s size=%dx%d threads=%d ours_fps=%.1f llvmpipe_fps=n/a ratio=n/a\n", name, w, h, t, o);
+        std::fflush(stdout);
+      }
     }
   }
-  for (auto [name, make] : kScenes)
-    for (auto [w, h] : kSizes) {
-      for (int threads : {1, all}) {
-        std::string n = std::string("ours/") + name + "/" + std::to_string(w) + "x" + std::to_string(h) + "/threads:" +
-                        std::to_string(threads);
-        benchmark::RegisterBenchmark(n.c_str(), BM_Ours, make, name, w, h, threads)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-      }
 #ifdef KORVA_HAVE_OSMESA
-      std::string n = std::string("llvmpipe/") + name + "/" + std::to_string(w) + "x" + std::to_string(h) +
-                      "/threads:" + std::to_string(all);
-      benchmark::RegisterBenchmark(n.c_str(), BM_Llvmpipe, make, name, w, h, all)
-          ->UseRealTime()
-          ->Unit(benchmark::kMillisecond);
+  for (auto& [t, p] : peers) StopPeer(p);
 #endif
-    }
-  benchmark::Initialize(&nargs, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
 
-  for (auto [name, make] : kScenes)
-    for (auto [w, h] : kSizes)
-      for (int threads : {1, all}) {
-        auto o = gOurs.find(Key(name, w, h, threads));
-        if (o == gOurs.end()) continue;
-        auto p = gPeer.find(Key(name, w, h, threads));
-        if (p != gPeer.end())
-          std::printf("scene=%s size=%dx%d threads=%d ours_fps=%.1f llvmpipe_fps=%.1f ratio=%.2f\n", name, w, h,
-                      threads, o->second, p->second, o->second / p->second);
-        else
-          std::printf("scene=%s size=%dx%d threads=%d ours_fps=%.1f llvmpipe_fps=n/a ratio=n/a\n", name, w, h, threads,
-                      o->second);
-      }
+  // Scaling: each side's frames per second over its own one-thread figure.
+  if (threads.size() > 1 && threads.front() == 1) {
+    std::printf("\nthread scaling (fps over the same side's one-thread fps)\n%-10s %-9s %-8s", "scene", "size", "side");
+    for (int t : threads) std::printf(" %6d", t);
+    std::printf("\n");
+    for (auto [name, make] : kScenes)
+      for (auto [w, h] : kSizes)
+        for (int side = 0; side < 2; ++side) {
+          const std::string base = std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h) + " ";
+          auto one = fps.find(base + "1");
+          if (one == fps.end()) continue;
+          const double ref = side ? one->second.second : one->second.first;
+          if (ref <= 0) continue;
+          std::printf("%-10s %-9s %-8s", name, (std::to_string(w) + "x" + std::to_string(h)).c_str(),
+                      side ? "llvmpipe" : "ours");
+          for (int t : threads) {
+            const auto& f = fps[base + std::to_string(t)];
+            std::printf(" %6.2f", (side ? f.second : f.first) / ref);
+          }
+          std::printf("\n");
+        }
+  }
+  PresentCost(reps);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/dx/Direct3DDevice7.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -49,6 +50,8 @@ void Push(std::vector<double>& a, const D3DLIGHT7& l) {
 // so the list needs nothing thread-local but the thread's number (ThreadNumber).
 constinit std::mutex gDevicesLock;
 Direct3DDevice7* gDevicesHead = nullptr;
+// Devices in the list: with one, a draw has no other device to flush and takes no lock.
+constinit std::atomic<int32_t> gDeviceCount{0};
 
 D3DLIGHT7 DefaultLight() {
   D3DLIGHT7 l;
@@ -75,6 +78,7 @@ Direct3DDevice7::Direct3DDevice7(int32_t kind, const rt::Ref<DirectDrawSurface7>
   liveNext_ = gDevicesHead;
   if (gDevicesHead) gDevicesHead->livePrev_ = this;
   gDevicesHead = this;
+  gDeviceCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 Direct3DDevice7::~Direct3DDevice7() {
@@ -85,6 +89,7 @@ Direct3DDevice7::~Direct3DDevice7() {
     else
       gDevicesHead = liveNext_;
     if (liveNext_) liveNext_->livePrev_ = livePrev_;
+    gDeviceCount.fetch_sub(1, std::memory_order_relaxed);
   }
   raster_.Flush();  // queued draws still land; the target and its z-buffer are alive
 }
@@ -116,14 +121,16 @@ void Direct3DDevice7::UseRenderThreads(int32_t threads) {
     }
 }
 
-void Direct3DDevice7::FlushIfOpen() {
-  bool open = target_->PixelsOpen();
-  if (auto z = target_->AttachedZBuffer()) open = open || z->PixelsOpen();
+void Direct3DDevice7::FlushIfOpen(const DirectDrawSurface7* z) {
+  bool open = target_->PixelsOpen() || (z && z->PixelsOpen());
   for (const auto& t : textures_) open = open || (t && t->PixelsOpen());
   if (open) raster_.Flush();
 }
 
 void Direct3DDevice7::FlushOthers() const {
+  // This device is in the list; the count moves only as devices are made and go, which the
+  // thread drawing here does not do meanwhile, or another thread's device, never flushed here.
+  if (gDeviceCount.load(std::memory_order_relaxed) <= 1) return;
   const uint64_t me = ThreadNumber();
   std::lock_guard<std::mutex> lock(gDevicesLock);
   if (!gDevicesHead || !gDevicesHead->liveNext_) return;  // this device alone
@@ -146,13 +153,13 @@ void Direct3DDevice7::FlushOthers() const {
 }
 
 void Direct3DDevice7::Record(const char* name, std::initializer_list<double> args) {
-  auto& st = ThePlatformState();
-  if (st.traceEnabled) st.trace.push_back(DeviceCall{name, std::vector<double>(args)});
+  if (!TraceOn()) return;
+  ThePlatformState().trace.push_back(DeviceCall{name, std::vector<double>(args)});
 }
 
 void Direct3DDevice7::RecordArgs(const char* name, const std::vector<double>& args) {
-  auto& st = ThePlatformState();
-  if (st.traceEnabled) st.trace.push_back(DeviceCall{name, args});
+  if (!TraceOn()) return;
+  ThePlatformState().trace.push_back(DeviceCall{name, args});
 }
 
 // --- scenes ---
@@ -171,10 +178,10 @@ void Direct3DDevice7::EndScene() {
   raster_.Flush();  // a deferred pipeline draws the scene now
 }
 
-raster::RenderTarget Direct3DDevice7::Target() const {
+raster::RenderTarget Direct3DDevice7::Target(const DirectDrawSurface7* z) const {
   raster::RenderTarget t;
   t.color = target_->View();
-  if (auto z = target_->AttachedZBuffer()) t.depth = z->View();
+  if (z) t.depth = z->View();
   return t;
 }
 
@@ -192,7 +199,7 @@ void Direct3DDevice7::Clear(int32_t count, const rt::Array<D3DRECT>& rects, int3
 
 void Direct3DDevice7::Clear(int32_t count, const D3DRECT* rects, int32_t available, int32_t flags, int32_t color,
                             float z, int32_t stencil) {
-  if (ThePlatformState().traceEnabled) {
+  if (TraceOn()) {
     std::vector<double> a{static_cast<double>(count), static_cast<double>(flags), static_cast<double>(color), z,
                           static_cast<double>(stencil)};
     for (int32_t i = 0; rects && i < count && i < available; ++i)
@@ -212,7 +219,7 @@ void Direct3DDevice7::Clear(int32_t count, const D3DRECT* rects, int32_t availab
   FlushReferencing(target_.get(), zs.get());  // draws of any device queued into the target or z-buffer land first
   D3DRECT whole{state_.viewport.lX, state_.viewport.lY, state_.viewport.lX + state_.viewport.lWidth,
                 state_.viewport.lY + state_.viewport.lHeight};
-  int32_t r = raster_.Clear(Target(), state_.viewport, count > 0 ? count : 1, count > 0 ? rects : &whole,
+  int32_t r = raster_.Clear(Target(zs.get()), state_.viewport, count > 0 ? count : 1, count > 0 ? rects : &whole,
                             flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), static_cast<uint32_t>(color), z);
   if (r != DD_OK) rt::RaisePlatform(r);
   if (flags & D3DCLEAR_TARGET) target_->Touched();
@@ -229,16 +236,29 @@ void Direct3DDevice7::CheckDraw(int32_t type, int32_t fvf, int32_t stride) {
   if (target_->Lost()) rt::RaisePlatform(DDERR_SURFACELOST);
 }
 
+// The views are refreshed in place on every draw (a surface's pixels, size and key may change
+// between draws by other means); once a view has its level this allocates nothing.
 void Direct3DDevice7::BindTextures() {
   bool keying = state_.renderStates[D3DRENDERSTATE_COLORKEYENABLE] != 0;
   for (int i = 0; i < raster::kStageCount; ++i) {
-    if (textures_[i]) {
-      textureViews_[i] = textures_[i]->AsTexture();
-      textureViews_[i].colorKeyEnabled = textureViews_[i].colorKeyEnabled && keying;
-      state_.textures[i] = &textureViews_[i];
-    } else {
+    const DirectDrawSurface7* t = textures_[i].get();
+    if (!t) {
       state_.textures[i] = nullptr;
+      continue;
     }
+    raster::Texture& v = textureViews_[i];
+    if (v.levels.size() == 1)
+      v.levels[0] = t->View();
+    else
+      v.levels.assign(1, t->View());
+    v.colorKeyEnabled = keying && t->HasSourceColorKey();
+    if (v.colorKeyEnabled) {
+      DDCOLORKEY key;
+      t->GetColorKey(DDCKEY_SRCBLT, key);
+      v.colorKeyLow = static_cast<uint32_t>(key.low);
+      v.colorKeyHigh = static_cast<uint32_t>(key.high);
+    }
+    state_.textures[i] = &v;
   }
 }
 
@@ -257,9 +277,10 @@ void Direct3DDevice7::DrawPrimitiveRaw(int32_t type, int32_t fvf, const void* v,
   if (count == 0) return;
   BindTextures();
   FlushOthers();
-  int32_t r = raster_.DrawPrimitive(state_, Target(), type, static_cast<uint32_t>(fvf), v, count);
+  const auto z = target_->AttachedZBuffer();
+  int32_t r = raster_.DrawPrimitive(state_, Target(z.get()), type, static_cast<uint32_t>(fvf), v, count);
   if (r != DD_OK) rt::RaisePlatform(r);
-  FlushIfOpen();
+  FlushIfOpen(z.get());
   target_->Touched();
 }
 
@@ -279,14 +300,16 @@ void Direct3DDevice7::DrawIndexedPrimitiveRaw(int32_t type, int32_t fvf, const v
   if (vCount < 0 || vCount > vAvailable || iCount < 0 || iCount > iAvailable || (vCount > 0 && !v) ||
       (iCount > 0 && !idx))
     rt::RaisePlatform(DDERR_INVALIDPARAMS);
-  for (int32_t i = 0; i < iCount; ++i)
-    if (idx[i] >= vCount) rt::RaisePlatform(DDERR_INVALIDPARAMS);
-  if (iCount == 0 || vCount == 0) return;
+  if (iCount == 0) return;
+  // Any index past the vertices (with none, every index) fails the draw: the pipeline checks the
+  // index range in the one pass that finds the vertices the draw uses, before it draws anything.
   BindTextures();
   FlushOthers();
-  int32_t r = raster_.DrawIndexedPrimitive(state_, Target(), type, static_cast<uint32_t>(fvf), v, vCount, idx, iCount);
+  const auto z = target_->AttachedZBuffer();
+  int32_t r =
+      raster_.DrawIndexedPrimitive(state_, Target(z.get()), type, static_cast<uint32_t>(fvf), v, vCount, idx, iCount);
   if (r != DD_OK) rt::RaisePlatform(r);
-  FlushIfOpen();
+  FlushIfOpen(z.get());
   target_->Touched();
 }
 
@@ -340,7 +363,7 @@ raster::Light& Direct3DDevice7::LightSlot(int32_t index) {
 }
 
 void Direct3DDevice7::SetLight(int32_t index, const D3DLIGHT7& light) {
-  if (ThePlatformState().traceEnabled) {
+  if (TraceOn()) {
     std::vector<double> a{static_cast<double>(index)};
     Push(a, light);
     RecordArgs("SetLight", a);
@@ -372,7 +395,7 @@ rt::Boolean Direct3DDevice7::GetLightEnable(int32_t index) {
 // --- material ---
 
 void Direct3DDevice7::SetMaterial(const D3DMATERIAL7& material) {
-  if (ThePlatformState().traceEnabled) {
+  if (TraceOn()) {
     std::vector<double> a;
     Push(a, material);
     RecordArgs("SetMaterial", a);
@@ -451,7 +474,7 @@ int32_t Direct3DDevice7::GetTextureStageState(int32_t stage, int32_t type) {
 // --- transforms and viewport ---
 
 void Direct3DDevice7::SetTransform(int32_t state, const D3DMATRIX& matrix) {
-  if (ThePlatformState().traceEnabled) {
+  if (TraceOn()) {
     std::vector<double> a{static_cast<double>(state)};
     Push(a, matrix);
     RecordArgs("SetTransform", a);

@@ -174,8 +174,8 @@ class Direct3DDevice7 : public rt::Object {
   void FlushOthers() const;
   /// A draw touching a locked surface or one with a DC lands at once: its pixels may be written
   /// by other means right after.
-  void FlushIfOpen();
-  raster::RenderTarget Target() const;
+  void FlushIfOpen(const DirectDrawSurface7* zbuffer);
+  raster::RenderTarget Target(const DirectDrawSurface7* zbuffer) const;
   void BindTextures();
   void Record(const char* name, std::initializer_list<double> args);
   void RecordArgs(const char* name, const std::vector<double>& args);

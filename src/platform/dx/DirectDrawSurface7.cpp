@@ -76,8 +76,33 @@ inline void ConvertRow(Load load, const int32_t* xs, int32_t n, uint32_t* dst) {
     for (int32_t i = 0; i < n; ++i) dst[i] = load(i);
 }
 
+// Rows in order, source and destination apart: loops the compiler turns into vector code (kept
+// out of line: inlined into a caller's row loop they stay scalar).
+[[gnu::noinline]] void Row8888ToARGB(const uint8_t* __restrict src, int32_t n, uint32_t* __restrict dst) {
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t c;
+    std::memcpy(&c, src + static_cast<size_t>(i) * 4, 4);
+    dst[i] = 0xFF000000u | c;
+  }
+}
+[[gnu::noinline]] void Row565ToARGB(const uint8_t* __restrict src, int32_t n, uint32_t* __restrict dst) {
+  for (int32_t i = 0; i < n; ++i) {
+    uint16_t c;
+    std::memcpy(&c, src + static_cast<size_t>(i) * 2, 2);
+    dst[i] = win::ToARGB(PixelFormat::RGB565, c);
+  }
+}
+
 void RowToARGB(const PixelView& v, int32_t y, int32_t x0, const int32_t* xs, int32_t n, uint32_t* dst) {
   const uint8_t* row = v.Row(y);
+  if (!xs && (v.format == PixelFormat::XRGB8888 || v.format == PixelFormat::ARGB8888)) {
+    Row8888ToARGB(row + static_cast<size_t>(x0) * 4, n, dst);
+    return;
+  }
+  if (!xs && v.format == PixelFormat::RGB565) {
+    Row565ToARGB(row + static_cast<size_t>(x0) * 2, n, dst);
+    return;
+  }
   switch (v.format) {
     case PixelFormat::XRGB8888:
     case PixelFormat::ARGB8888: {
@@ -297,6 +322,7 @@ int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSu
   if (dc_ || locked_ || src->dc_ || src->locked_) return DDERR_SURFACEBUSY;
 
   bool keyed = (flags & DDBLT_KEYSRC) && src->hasSrcKey_;
+  if (primary_ && sameFormat && !keyed && src.get() != this && PresentOnePass(d, *src, s, c)) return DD_OK;
   uint32_t klo = static_cast<uint32_t>(src->srcKey_.low), khi = static_cast<uint32_t>(src->srcKey_.high);
   PixelView sv = src->View(), dv = View();
   // Spans and offsets in 64 bits: a caller's destination may reach far past the surface.
@@ -330,6 +356,63 @@ int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSu
   return DD_OK;
 }
 
+namespace {
+
+// The picture of window w at its outer size (made black when the size changed); false for a
+// window too large to keep one.
+bool PictureFor(win::Window& w) {
+  const RECT o = w.outer;
+  int64_t ow = int64_t(o.Right) - o.Left, oh = int64_t(o.Bottom) - o.Top;
+  if (ow <= 0 || oh <= 0 || ow > kMaxWindowSide || oh > kMaxWindowSide) return false;
+  int32_t ww = static_cast<int32_t>(ow), wh = static_cast<int32_t>(oh);
+  if (w.pictureWidth != ww || w.pictureHeight != wh ||
+      w.picture.size() != static_cast<size_t>(ww) * static_cast<size_t>(wh)) {
+    w.picture.assign(static_cast<size_t>(ww) * wh, 0xFF000000u);
+    w.pictureWidth = ww;
+    w.pictureHeight = wh;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A present as a windowed host makes it: the source unstretched and in the primary's format,
+// into the clipper's window lying wholly on the primary and the screen. Each row is read once:
+// copied into the primary, converted into the window's picture, and that row copied onto the
+// screen while it is still in the cache (the screen shows the primary's pixels, the same ones).
+// False, having written nothing, for any other blit.
+bool DirectDrawSurface7::PresentOnePass(const RECT& d, const DirectDrawSurface7& src, const RECT& s, const RECT& c) {
+  if (!clipper_ || !clipper_->GetHWnd() || IsEmpty(c)) return false;
+  if (int64_t(d.Right) - d.Left != s.Right - s.Left || int64_t(d.Bottom) - d.Top != s.Bottom - s.Top) return false;
+  auto& desk = win::TheDesktop();
+  win::Window* w = desk.FindWindow(clipper_->GetHWnd());
+  if (!w) return false;
+  const RECT o = w->outer, inWindow = Intersect(o, d);
+  if (inWindow.Left != c.Left || inWindow.Top != c.Top || inWindow.Right != c.Right || inWindow.Bottom != c.Bottom)
+    return false;
+  auto& screen = desk.Screen();
+  const int32_t sw = desk.Width(), sh = desk.Height();
+  if (c.Right > sw || c.Bottom > sh || screen.size() < static_cast<size_t>(std::max(sw, 0)) * std::max(sh, 0))
+    return false;
+  if (!PictureFor(*w)) return false;
+  const PixelView sv = src.View(), dv = View();
+  const int32_t n = c.Right - c.Left, x0 = s.Left + (c.Left - d.Left), ww = w->pictureWidth;
+  const size_t bytes = static_cast<size_t>(n) * BytesPerPixel(format_);
+  for (int32_t y = c.Top; y < c.Bottom; ++y) {
+    const int32_t sy = s.Top + (y - d.Top);
+    std::memcpy(dv.Row(y) + static_cast<size_t>(c.Left) * BytesPerPixel(format_),
+                sv.Row(sy) + static_cast<size_t>(x0) * BytesPerPixel(format_), bytes);
+    uint32_t* row = w->picture.data() + static_cast<size_t>(y - o.Top) * ww + (c.Left - o.Left);
+    RowToARGB(sv, sy, x0, nullptr, n, row);
+    std::memcpy(screen.data() + static_cast<size_t>(y) * sw + c.Left, row, static_cast<size_t>(n) * 4);
+  }
+  ++w->presentCount;
+  if (win::Backend* b = win::TheBackend()) b->WindowPresented(*w);
+  ++desk.ScreenPresentCount;
+  if (win::Backend* b = win::TheBackend()) b->ScreenPresented(desk);
+  return true;
+}
+
 // Copies the blit's source into the pictures of the windows under the destination (the
 // clipper's window only, when there is one), at each window's own size.
 void DirectDrawSurface7::UpdateWindows(const RECT& d, const DirectDrawSurface7& src, const RECT& s) {
@@ -343,15 +426,8 @@ void DirectDrawSurface7::UpdateWindows(const RECT& d, const DirectDrawSurface7& 
     RECT o = w->outer;
     RECT c = Intersect(o, d);
     if (IsEmpty(c)) continue;
-    int64_t ow = int64_t(o.Right) - o.Left, oh = int64_t(o.Bottom) - o.Top;
-    if (ow <= 0 || oh <= 0 || ow > kMaxWindowSide || oh > kMaxWindowSide) continue;  // no picture kept
-    int32_t ww = static_cast<int32_t>(ow), wh = static_cast<int32_t>(oh);
-    if (w->pictureWidth != ww || w->pictureHeight != wh ||
-        w->picture.size() != static_cast<size_t>(ww) * static_cast<size_t>(wh)) {
-      w->picture.assign(static_cast<size_t>(ww) * wh, 0xFF000000u);
-      w->pictureWidth = ww;
-      w->pictureHeight = wh;
-    }
+    if (!PictureFor(*w)) continue;  // no picture kept
+    const int32_t ww = w->pictureWidth;
     // Source columns relative to the source rectangle; none needed when nothing stretches.
     std::vector<int32_t> xs;
     if (dw != sw) {

@@ -139,6 +139,7 @@ class DirectDrawSurface7 : public rt::Object {
   RECT Whole() const { return RECT{0, 0, width_, height_}; }
   void TouchedRect(const RECT& r);
   void UpdateWindows(const RECT& dest, const DirectDrawSurface7& src, const RECT& srcRect);
+  bool PresentOnePass(const RECT& dest, const DirectDrawSurface7& src, const RECT& srcRect, const RECT& clipped);
   bool ClipDest(RECT& r) const;
 
   DDSURFACEDESC2 desc_;

@@ -39,6 +39,7 @@ uint64_t ThreadNumber() {
 void Platform::Reset() {
   if (win::TheBackend()) win::forms::SetPresenter(nullptr);
   win::SetBackend(nullptr);
+  EnableTrace(false);  // keeps the count of tracing threads
   ThePlatformState() = PlatformState();
   Direct3DDevice7::UseRenderThreads(1);
   win::TheDesktop().Reset();
@@ -222,7 +223,11 @@ const std::vector<rt::MessageBoxRecord>& Platform::MessageBoxes() { return rt::E
 void Platform::ClearMessageBoxes() { rt::Env().ClearMessages(); }
 
 // --- trace ---
-void Platform::EnableTrace(bool enabled) { ThePlatformState().traceEnabled = enabled; }
+void Platform::EnableTrace(bool enabled) {
+  auto& st = ThePlatformState();
+  if (enabled != st.traceEnabled) gTracingThreads.fetch_add(enabled ? 1 : -1, std::memory_order_relaxed);
+  st.traceEnabled = enabled;
+}
 bool Platform::TraceEnabled() { return ThePlatformState().traceEnabled; }
 const std::vector<DeviceCall>& Platform::Trace() { return ThePlatformState().trace; }
 std::vector<DeviceCall> Platform::TraceOf(const std::vector<std::string>& names) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -32,6 +33,13 @@ struct PlatformState {
 };
 
 PlatformState& ThePlatformState();
+
+// Threads whose device trace is on (Platform::EnableTrace counts them): while there are none,
+// a device call reads no thread-local state for its trace.
+inline constinit std::atomic<int32_t> gTracingThreads{0};
+inline bool TraceOn() {
+  return gTracingThreads.load(std::memory_order_relaxed) > 0 && ThePlatformState().traceEnabled;
+}
 
 // Number of the calling thread (1, 2, ... in the order threads first ask): a plain thread-local
 // number with no destructor, readable during the whole thread exit. Surfaces and devices mark

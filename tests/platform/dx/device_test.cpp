@@ -447,6 +447,56 @@ TEST_F(DeviceTest, DeferredDrawsKeepTheirOrderWithTexelWritesClearsAndOtherDevic
   }
 }
 
+TEST_F(DeviceTest, EachDrawSeesTheTextureKeyStatesAndIndicesAsTheyAreWhenItIsMade) {
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Platform::SetRenderThreads(threads);
+    auto dev = Software();
+    auto green = Plain(1, 1, PixelFormat::XRGB8888), blue = Plain(1, 1, PixelFormat::XRGB8888);
+    green->BltColorFill(RECT{}, 0x00FF00);
+    blue->BltColorFill(RECT{}, 0x0000FF);
+    dev->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
+    dev->BeginScene();
+    dev->Clear(0, rt::Array<D3DRECT>(), D3DCLEAR_TARGET, static_cast<int32_t>(0xFF808080u), 1.0f, 0);
+    auto column = [&](int32_t i) { return Quad(8.0f * i, 0, 8.0f * (i + 1), 24, 0xFFFFFFFFu); };
+    dev->SetTexture(0, green);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, column(0), 4, 0);
+    dev->SetTexture(0, blue);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, column(1), 4, 0);
+    // A key set on the bound texture takes effect with the state, and goes with it.
+    blue->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0x0000FF, 0x0000FF});
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, column(2), 4, 0);
+    dev->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 1);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, column(3), 4, 0);
+    dev->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 0);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, column(4), 4, 0);
+    // Back to the first texture, and to none: untextured, the vertex colour.
+    dev->SetTexture(0, green);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, column(5), 4, 0);
+    dev->SetTexture(0, nullptr);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, Quad(48, 0, 56, 24, 0xFFFF0000u), 4, 0);
+    // One index array drawn, changed in place, drawn again: each draw checks what it holds.
+    rt::Array<int16_t> idx(0, 5);
+    const int16_t strip[6] = {0, 1, 2, 2, 1, 3};
+    for (int32_t i = 0; i < 6; ++i) idx(i) = strip[i];
+    auto bottom = Quad(0, 24, 64, 48, 0xFFFFFFFFu);
+    dev->SetTexture(0, green);
+    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, bottom, 4, idx, 6, 0);
+    idx(5) = 4;
+    EXPECT_EQ(FailureOf([&] { dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, bottom, 4, idx, 6, 0); }),
+              DDERR_INVALIDPARAMS);
+    idx(5) = 3;
+    dev->SetTexture(0, blue);
+    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, Quad(0, 40, 64, 48, 0xFFFFFFFFu), 4, idx, 6, 0);
+    dev->EndScene();
+    const uint32_t expected[] = {0x00FF00, 0x0000FF, 0x0000FF, 0x808080, 0x0000FF, 0x00FF00, 0xFF0000};
+    for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(Pixel(target, 8 * i + 4, 12) & 0xFFFFFF, expected[i]) << "column " << i;
+    EXPECT_EQ(Pixel(target, 32, 30) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(Pixel(target, 32, 44) & 0xFFFFFF, 0x0000FFu);
+    korva::testsupport::KeepPictureIfFailed("device_draw_changes.png", Platform::SurfacePicture(*target));
+  }
+}
+
 TEST_F(DeviceTest, DeferredDrawsAreShownByAFlip) {
   win::HWND h = Platform::CreateWindow(0, 0, 64, 48);
   dd->SetCooperativeLevel(h, 0x13);

@@ -87,6 +87,89 @@ TEST_F(PresentTest, AnEnormousDestinationIsClippedToTheWindowAndTheScreen) {
   EXPECT_EQ(Platform::ScreenPicture().At(50, 50), 0xFF000000u);
 }
 
+// Every pixel a windowed present writes, computed apart from the blit: the window gets the
+// nearest source texel of the back buffer, the primary the back buffer's raw value (converted
+// when the formats differ), the screen the primary's pixels on the part the blit wrote; all else
+// is left as it was.
+TEST_F(PresentTest, WindowedPresentWritesExactlyTheExpectedPixelsInEveryCase) {
+  struct Case {
+    const char* what;
+    int32_t bpp;            // the desktop's depth (the primary's format)
+    PixelFormat back;       // the back buffer's format
+    int32_t bw, bh;         // back buffer size
+    RECT window;            // outer rectangle, screen coordinates
+  };
+  const Case cases[] = {
+      {"32-bit, window of the back buffer's size", 32, PixelFormat::XRGB8888, 200, 120, {100, 50, 300, 170}},
+      {"16-bit, window of the back buffer's size", 16, PixelFormat::RGB565, 200, 120, {100, 50, 300, 170}},
+      {"16-bit, odd width", 16, PixelFormat::RGB565, 33, 17, {5, 7, 38, 24}},
+      {"32-bit, window smaller than the back buffer", 32, PixelFormat::XRGB8888, 200, 120, {10, 10, 150, 100}},
+      {"16-bit, window larger than the back buffer", 16, PixelFormat::RGB565, 100, 60, {10, 10, 213, 131}},
+      {"32-bit, window partly off the screen", 32, PixelFormat::XRGB8888, 200, 100, {900, 700, 1100, 800}},
+      {"16-bit, window partly off the screen", 16, PixelFormat::RGB565, 200, 100, {-30, -20, 170, 80}},
+      {"32-bit back buffer on a 16-bit primary", 16, PixelFormat::XRGB8888, 64, 48, {0, 0, 64, 48}},
+      {"32-bit back buffer with alpha", 32, PixelFormat::ARGB8888, 64, 48, {3, 4, 67, 52}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Platform::Reset();
+    Platform::SetDesktopMode(1024, 768, c.bpp);
+    dx7 = rt::New<DirectX7>();
+    dd = dx7->DirectDrawCreate("");
+    const int32_t ww = c.window.Right - c.window.Left, wh = c.window.Bottom - c.window.Top;
+    win::HWND h = Platform::CreateWindow(c.window.Left, c.window.Top, ww, wh);
+    auto prim = WindowedPrimary();
+    auto clip = dd->CreateClipper(0);
+    clip->SetHWnd(h);
+    prim->SetClipper(clip);
+    auto back = Plain(c.bw, c.bh, c.back, 0x2040);
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < c.bh; ++y)
+      for (int32_t x = 0; x < c.bw; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        back->View().SetRaw(x, y, seed >> (c.back == PixelFormat::RGB565 ? 16 : 0));
+      }
+    // Something on the screen and in the primary beforehand, to see what stays.
+    ASSERT_EQ(prim->BltColorFill(RECT{}, 0x1234), 0);
+    const Picture screenBefore = Platform::ScreenPicture();
+    std::vector<uint32_t> primBefore(static_cast<size_t>(1024) * 768);
+    for (int32_t y = 0; y < 768; ++y)
+      for (int32_t x = 0; x < 1024; ++x) primBefore[static_cast<size_t>(y) * 1024 + x] = Pixel(prim, x, y);
+
+    RECT wr;
+    dx7->GetWindowRect(h, wr);
+    ASSERT_EQ(prim->Blt(wr, back, RECT{}, DDBLT_WAIT), 0);
+
+    const PixelFormat pf = prim->Format();
+    auto opaque = [](PixelFormat f, uint32_t raw) { return 0xFF000000u | win::ToARGB(f, raw); };
+    auto source = [&](int32_t x, int32_t y) {  // the back buffer texel shown at screen (x, y)
+      return back->View().Raw(static_cast<int32_t>(win::NearestSource(x - wr.Left, ww, c.bw)),
+                              static_cast<int32_t>(win::NearestSource(y - wr.Top, wh, c.bh)));
+    };
+    const Picture pic = Platform::WindowPicture(h);
+    ASSERT_EQ(pic.width, ww);
+    ASSERT_EQ(pic.height, wh);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < wh; ++y)
+      for (int32_t x = 0; x < ww; ++x)
+        wrong += pic.At(x, y) != opaque(c.back, source(wr.Left + x, wr.Top + y));
+    EXPECT_EQ(wrong, 0) << "window pixels differ";
+    const Picture screen = Platform::ScreenPicture();
+    int32_t wrongPrim = 0, wrongScreen = 0;
+    for (int32_t y = 0; y < 768; ++y)
+      for (int32_t x = 0; x < 1024; ++x) {
+        const bool written = x >= wr.Left && x < wr.Right && y >= wr.Top && y < wr.Bottom;
+        uint32_t p = primBefore[static_cast<size_t>(y) * 1024 + x];
+        if (written) p = c.back == pf ? source(x, y) : win::FromARGB(pf, opaque(c.back, source(x, y)));
+        wrongPrim += Pixel(prim, x, y) != p;
+        wrongScreen += screen.At(x, y) != (written ? opaque(pf, p) : screenBefore.At(x, y));
+      }
+    EXPECT_EQ(wrongPrim, 0) << "primary pixels differ";
+    EXPECT_EQ(wrongScreen, 0) << "screen pixels differ";
+    EXPECT_EQ(pic.presentCount, 1);
+  }
+}
+
 TEST_F(PresentTest, FullScreenFlipShowsTheBackBufferAndSwapsTheChain) {
   win::HWND h = Platform::CreateWindow(0, 0, 640, 480);
   dd->SetCooperativeLevel(h, 0x13);
