@@ -57,16 +57,7 @@ TEST(BadInputBare, korva_DX7BeforeSetUpAndAfterFreeDX) {
 
 class BadInput : public rendertest::EngineFixture {
  protected:
-  std::function<void()> InScene(std::function<void()> draw) {
-    return [this, draw] {
-      dev->BeginScene();
-      struct End {
-        dx::Direct3DDevice7* d;
-        ~End() { d->EndScene(); }
-      } end{dev.get()};
-      draw();
-    };
-  }
+  std::function<void()> InScene(std::function<void()> draw) { return korva::test::InScene(dev, std::move(draw)); }
 };
 
 TEST_F(BadInput, korva_DX7) {

@@ -26,17 +26,7 @@ const rt::Ref<korva::korva_DX7> kNoEngine;
 
 class BadInput : public rendertest::EngineFixture {
  protected:
-  // Runs a drawing call inside a scene; the scene ends whatever the call raises.
-  std::function<void()> InScene(std::function<void()> draw) {
-    return [this, draw] {
-      dev->BeginScene();
-      struct End {
-        dx::Direct3DDevice7* d;
-        ~End() { d->EndScene(); }
-      } end{dev.get()};
-      draw();
-    };
-  }
+  std::function<void()> InScene(std::function<void()> draw) { return korva::test::InScene(dev, std::move(draw)); }
 };
 
 TEST_F(BadInput, cKorva_Sphere) {

@@ -28,6 +28,20 @@ struct BadInputRow {
   std::function<bool()> check = {};   // must hold after the call, whatever it raised
 };
 
+// A row's call that draws: it runs inside a scene of the device, and the scene ends whatever
+// the call raises, so that the next row starts outside a scene.
+template <class DeviceRef>
+std::function<void()> InScene(const DeviceRef& dev, std::function<void()> draw) {
+  return [dev, draw] {
+    dev->BeginScene();
+    struct End {
+      const DeviceRef& d;
+      ~End() { d->EndScene(); }
+    } end{dev};
+    draw();
+  };
+}
+
 inline void RunBadInput(const char* cls, const std::vector<BadInputRow>& rows) {
   for (const auto& row : rows) {
     const std::string what = std::string(cls) + "::" + row.member + "(" + row.arguments + ")";
