@@ -86,6 +86,14 @@ TEST_F(BadInput, cKorva_Particle) {
       {"INIT", "missing texture file", 53, [&] { p->INIT(engine, V(0, 0, 0), "/nonexistent/p.bmp", 4); }},
       {"INIT", "negative perimeter, snow", kNoError,
        [&] { p->INIT(engine, V(0, 0, 0), "", 8, 1, korva::Korva_SNOW, korva::Korva_STATIC_LOCATION, 0, -200, -200); }},
+      {"Num_PARTICLE", "32767 over 10 made by INIT", kNoError,
+       [&] { p->INIT(engine, V(0, 0, 0), "", 10, 1, korva::Korva_SMOKE); p->Num_PARTICLE(32767); }},
+      {"Render", "32767 particles claimed, 10 made", 9, InScene([&] { p->Render(engine); })},
+      {"Num_PARTICLE", "-1, explosion", kNoError,
+       [&] { p->INIT(engine, V(0, 0, 0), "", 10, 1, korva::Korva_EXPLOSION); p->Num_PARTICLE(-1); }},
+      {"Render", "-1 particles claimed", kNoError, InScene([&] { p->Render(engine); })},
+      {"m_uParticles", "\"abc\"", kNoError, [&] { p->m_uParticles(Variant(std::string("abc"))); }},
+      {"Render", "m_uParticles \"abc\"", kNoError, InScene([&] { p->Render(engine); })},
       {"Render", "negative perimeter", kNoError, InScene([&] { p->Render(engine); })},
   });
 }

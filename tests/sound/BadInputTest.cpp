@@ -76,6 +76,7 @@ TEST_F(BadInput, cKorva_Sound) {
       {"DMusic_OpenMidi", "a WAV file", kNoError, [&] { EXPECT_EQ(snd->DMusic_OpenMidi(tone), rt::False); }},
       {"DMusic_PauseMidi", "nothing open", kNoError, [&] { EXPECT_EQ(snd->DMusic_PauseMidi(), rt::False); }},
       {"Dmusic_volume", "32767", kNoError, [&] { snd->Dmusic_volume(32767); }},
+      {"Engine_Free", "Total_SoundBUF 100 over a table of 4", 9, [&] { snd->Total_SoundBUF(100); snd->Engine_Free(); }},
       // After Engine_Free.
       {"Engine_Free", "twice", kNoError, [&] { freed->INIT_SoundENGINE(hwnd); freed->Load_Wav(tone); freed->Engine_Free(); freed->Engine_Free(); }},
       {"Play_BUF", "1 after Engine_Free (buffers released)", 91, [&] { freed->Play_BUF(int16_t(1)); }},
