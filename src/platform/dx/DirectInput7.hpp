@@ -6,10 +6,10 @@
 
 namespace korva::dx {
 
-// DirectInput: devices by GUID string ("GUID_SysKeyboard", "GUID_SysMouse").
+/// DirectInput: devices by GUID string ("GUID_SysKeyboard", "GUID_SysMouse").
 class DirectInput7 : public rt::Object {
  public:
-  // Any other string raises DIERR_DEVICENOTREG.
+  /// Any other string raises DIERR_DEVICENOTREG.
   rt::Ref<DirectInputDevice7> CreateDevice(const std::string& guid);
 };
 
