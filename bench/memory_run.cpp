@@ -131,7 +131,8 @@ int RunMemory(int frames, int threads, int width, int height) {
   e.DS_Listener(nullptr);
   e.FreeDX(hwnd);
 
-  const double peak = StatusMB("VmHWM");
+  // The kernel updates the high-water mark lazily, so it can trail the last sample.
+  const double peak = std::max(StatusMB("VmHWM"), *std::max_element(samples.begin(), samples.end()));
   std::printf("frames per second: %.1f (%.1f s)\n", frame / seconds, seconds);
   std::printf("peak RSS: %.1f MB\n", peak);
   if (static_cast<int>(samples.size()) <= kWarmUpWalks) {
