@@ -31,6 +31,11 @@ std::atomic<uint64_t> gThreadCount{0};
 thread_local uint64_t tThreadNumber = 0;
 }  // namespace
 
+int32_t DefaultRenderThreads() {
+  const char* set = std::getenv("KORVA_RENDER_THREADS");
+  return set && *set ? std::clamp(std::atoi(set), 1, 256) : 1;
+}
+
 uint64_t ThreadNumber() {
   if (tThreadNumber == 0) tThreadNumber = ++gThreadCount;
   return tThreadNumber;
@@ -41,7 +46,7 @@ void Platform::Reset() {
   win::SetBackend(nullptr);
   EnableTrace(false);  // keeps the count of tracing threads
   ThePlatformState() = PlatformState();
-  Direct3DDevice7::UseRenderThreads(1);
+  Direct3DDevice7::UseRenderThreads(ThePlatformState().renderThreads);
   win::TheDesktop().Reset();
   win::TheInput().Reset();
   rt::Env().Reset();

@@ -16,6 +16,10 @@ namespace korva::dx {
 
 class Mixer;
 
+// Threads of a new host thread's 3D pipelines: KORVA_RENDER_THREADS (1 to 256) when set, so that
+// a whole suite can run its devices threaded; otherwise 1.
+int32_t DefaultRenderThreads();
+
 // What the DirectX stand-in keeps per host thread (configured through Platform).
 struct PlatformState {
   bool hardwareDevice = false;
@@ -26,7 +30,7 @@ struct PlatformState {
   std::optional<D3DDEVICEDESC7> deviceCaps;
   FaultPlan faults;
   std::deque<DIMOUSESTATE> mouseScript;  // the next mouse reads, in order
-  int32_t renderThreads = 1;             // threads of the 3D devices' pipelines (1: immediate)
+  int32_t renderThreads = DefaultRenderThreads();  // threads of the 3D devices' pipelines (1: immediate)
   bool noSoundDevice = false;            // DirectSoundCreate fails
   std::shared_ptr<Mixer> mixer;          // the sound output, made on first use
   std::string soundFont;                 // the music synthesiser's sound font ("" = the default)
