@@ -82,9 +82,6 @@ class Desktop {
 };
 
 Desktop& TheDesktop();
-// False once the calling thread's desktop has gone at thread exit: objects released after it
-// (held by other thread-local data) must leave it alone then.
-bool DesktopAlive();
 HWND GetDesktopWindow();
 
 }  // namespace korva::win
