@@ -382,7 +382,8 @@ struct Marshal<rt::Array<E>> {
     if (!x.IsDimensioned()) return nullptr;
     SAFEARRAY* psa = NewVector(static_cast<VARTYPE>(Vt(b) & ~VT_ARRAY), x.LBound(),
                                static_cast<uint32_t>(x.Count()), sizeof(E), Info());
-    if (x.Count()) std::memcpy(psa->pvData, static_cast<const void*>(x.data()), sizeof(E) * x.Count());
+    if (x.Count())
+      std::memcpy(psa->pvData, static_cast<const void*>(x.data()), sizeof(E) * static_cast<size_t>(x.Count()));
     return psa;
   }
   static void Out(const rt::Array<E>& x, VARIANT* out, bool b) {

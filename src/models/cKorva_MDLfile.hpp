@@ -21,6 +21,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 using dx::D3DLVERTEX;
@@ -241,3 +242,4 @@ class cKorva_MDLfile : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -18,6 +18,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 enum FillModeEnum : int32_t {
@@ -164,3 +165,4 @@ class cKorva_Xfile : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -12,6 +12,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 enum Korva_SPHERE_QUALITY : int32_t {
@@ -68,3 +69,4 @@ class cKorva_Sphere : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

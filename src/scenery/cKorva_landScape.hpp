@@ -14,6 +14,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 enum CONST_Korva_VERTEX_TYPE : int32_t {
@@ -245,3 +246,4 @@ class cKorva_landScape : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

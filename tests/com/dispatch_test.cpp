@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "com/Describe.hpp"
+#include "com/Records.hpp"
 #include "korva.hpp"
 
 using namespace korva::com;

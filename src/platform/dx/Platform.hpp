@@ -27,6 +27,7 @@
 #include "platform/win/Desktop.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectDrawSurface7;
@@ -39,7 +40,8 @@ struct Picture {
   int64_t presentCount = 0;  // frames presented into it so far
 
   uint32_t At(int32_t x, int32_t y) const {
-    return x >= 0 && y >= 0 && x < width && y < height ? argb[static_cast<size_t>(y) * width + x] : 0;
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   }
 };
 
@@ -181,3 +183,4 @@ struct Platform {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

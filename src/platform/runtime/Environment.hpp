@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 struct SystemTime {
@@ -93,3 +94,4 @@ int32_t MsgBox(const std::string& prompt, int32_t buttons = 0, const std::string
 inline const char* kDefaultTitle = "Korva";
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

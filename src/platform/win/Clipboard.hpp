@@ -5,6 +5,7 @@
 
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 inline constexpr uint32_t CF_BITMAP = 2;
@@ -31,3 +32,4 @@ ClipboardControl& TheClipboardControl();
 void ResetClipboard();
 
 }  // namespace korva::win
+#pragma GCC visibility pop

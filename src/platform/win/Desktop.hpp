@@ -6,6 +6,7 @@
 
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 struct DisplayMode {
@@ -85,3 +86,4 @@ Desktop& TheDesktop();
 HWND GetDesktopWindow();
 
 }  // namespace korva::win
+#pragma GCC visibility pop

@@ -10,6 +10,7 @@
 #include "platform/win/PixelFormat.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 using COLORREF = int32_t;  // 0x00BBGGRR, red in the low byte
@@ -205,3 +206,4 @@ struct GdiFaults {
 GdiFaults& TheGdiFaults();
 
 }  // namespace korva::win
+#pragma GCC visibility pop

@@ -9,6 +9,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 inline constexpr int16_t PICTYPE_NONE = 0;
@@ -71,3 +72,4 @@ float ScreenTwipsPerPixelX();
 float ScreenTwipsPerPixelY();
 
 }  // namespace korva::win
+#pragma GCC visibility pop

@@ -6,6 +6,7 @@
 #include "platform/dx/music/DirectMusicSegment.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectMusicLoader : public rt::Object {
@@ -22,3 +23,4 @@ class DirectMusicLoader : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

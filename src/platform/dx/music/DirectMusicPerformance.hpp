@@ -16,6 +16,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectMusicPerformance : public rt::Object, private MixSource {
@@ -84,3 +85,4 @@ class DirectMusicPerformance : public rt::Object, private MixSource {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 #include "platform/dx/music/SmfReader.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectMusicSegment : public rt::Object {
@@ -57,3 +58,4 @@ class DirectMusicSegmentState : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

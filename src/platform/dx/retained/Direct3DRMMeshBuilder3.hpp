@@ -9,6 +9,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 inline constexpr int32_t D3DRMLOAD_FIRST = 0x80;
@@ -49,3 +50,4 @@ class Direct3DRMMeshBuilder3 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -11,6 +11,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectSound : public rt::Object {
@@ -37,3 +38,4 @@ class DirectSound : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

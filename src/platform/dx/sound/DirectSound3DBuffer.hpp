@@ -8,6 +8,7 @@
 #include "platform/dx/sound/DirectSoundBuffer.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectSound3DBuffer : public rt::Object {
@@ -42,3 +43,4 @@ class DirectSound3DBuffer : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

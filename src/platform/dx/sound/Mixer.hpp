@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class MixSource {
@@ -73,3 +74,4 @@ class MixerUse {
 float GainOfHundredthsDb(int32_t v);
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win::forms {
 
 class Form;
@@ -199,3 +200,4 @@ HeadlessPresenter::Action PressButton(const std::string& button);
 HeadlessPresenter::Action PressCloseBox();
 
 }  // namespace korva::win::forms
+#pragma GCC visibility pop
