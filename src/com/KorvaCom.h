@@ -1,4 +1,5 @@
-/* The component's binary interface for hosts written in C: the automation records (GUID, BSTR,
+/** @file
+   The component's binary interface for hosts written in C: the automation records (GUID, BSTR,
    VARIANT, SAFEARRAY, DISPPARAMS, EXCEPINFO), the IUnknown / IDispatch / IClassFactory tables
    with the C calling convention, the in-process server entry points and the run-time helpers
    (strings, variants, arrays) the library exports. Layouts follow the automation standard for
@@ -13,8 +14,12 @@
 extern "C" {
 #endif
 
+/** Marks what the library exports. */
 #define KORVA_API __attribute__((visibility("default")))
 
+/** The standard's scalar types: a result code, a UTF-16 unit, a length-prefixed UTF-16 string,
+    a Variant type, a Boolean (VARIANT_TRUE -1), a member id and a locale id. */
+/** @{ */
 typedef int32_t HRESULT;
 typedef uint16_t OLECHAR; /* UTF-16 code unit */
 typedef OLECHAR* BSTR;    /* length prefix (bytes, 32-bit) before the text, 0-terminated */
@@ -25,16 +30,26 @@ typedef uint32_t LCID;
 
 #define VARIANT_TRUE ((VARIANT_BOOL)-1)
 #define VARIANT_FALSE ((VARIANT_BOOL)0)
+/** @} */
 
+/** A class, interface or record id. */
 typedef struct GUID {
+  /** The standard's four fields. */
+  /** @{ */
   uint32_t Data1;
   uint16_t Data2;
   uint16_t Data3;
   uint8_t Data4[8];
+  /** @} */
 } GUID;
+/** Interface and class ids. */
+/** @{ */
 typedef GUID IID;
 typedef GUID CLSID;
+/** @} */
 
+/** The result codes the component returns. */
+/** @{ */
 #define S_OK ((HRESULT)0)
 #define S_FALSE ((HRESULT)1)
 #define E_NOTIMPL ((HRESULT)0x80004001u)
@@ -60,7 +75,9 @@ typedef GUID CLSID;
 #define DISP_E_BADPARAMCOUNT ((HRESULT)0x8002000Eu)
 #define DISP_E_PARAMNOTOPTIONAL ((HRESULT)0x8002000Fu)
 #define TYPE_E_ELEMENTNOTFOUND ((HRESULT)0x8002802Bu)
+/** @} */
 
+/** The Variant types (vt): VT_ARRAY and VT_BYREF are flags on the others. */
 enum VARENUM {
   VT_EMPTY = 0,
   VT_NULL = 1,
@@ -94,18 +111,27 @@ enum VARENUM {
 };
 
 /* Invoke flags */
+/** Invoke's flags, the property-put argument's id, and the id of a name not found. */
+/** @{ */
 #define DISPATCH_METHOD 0x1
 #define DISPATCH_PROPERTYGET 0x2
 #define DISPATCH_PROPERTYPUT 0x4
 #define DISPATCH_PROPERTYPUTREF 0x8
 #define DISPID_PROPERTYPUT (-3)
 #define DISPID_UNKNOWN (-1)
+/** @} */
 
+/** One dimension of an array. */
 typedef struct SAFEARRAYBOUND {
+  /** Its element count and lower bound. */
+  /** @{ */
   uint32_t cElements;
   int32_t lLbound;
+  /** @} */
 } SAFEARRAYBOUND;
 
+/** SAFEARRAY features. */
+/** @{ */
 #define FADF_AUTO 0x0001
 #define FADF_STATIC 0x0002
 #define FADF_FIXEDSIZE 0x0010
@@ -114,31 +140,44 @@ typedef struct SAFEARRAYBOUND {
 #define FADF_UNKNOWN 0x0200
 #define FADF_DISPATCH 0x0400
 #define FADF_VARIANT 0x0800
+/** @} */
 
-/* For FADF_RECORD arrays the element description (an IRecordInfo) sits in the pointer slot
+/** For FADF_RECORD arrays the element description (an IRecordInfo) sits in the pointer slot
    just before the descriptor, as the standard places it. */
 typedef struct SAFEARRAY {
+  /** Dimensions (1 here), FADF_ features, element size, lock count, the elements and the bounds. */
+  /** @{ */
   uint16_t cDims;
   uint16_t fFeatures;
   uint32_t cbElements;
   uint32_t cLocks;
   void* pvData;
   SAFEARRAYBOUND rgsabound[1];
+  /** @} */
 } SAFEARRAY;
 
+/** The interfaces (each a pointer to its table); ITypeInfo is never given out. */
+/** @{ */
 typedef struct IUnknown IUnknown;
 typedef struct IDispatch IDispatch;
 typedef struct IClassFactory IClassFactory;
 typedef struct IRecordInfo IRecordInfo;
 typedef struct ITypeInfo ITypeInfo;
+/** @} */
 
+/** Currency: a 64-bit integer of ten-thousandths. */
 typedef struct CY {
+  /** The value. */
   int64_t int64;
 } CY;
 
+/** An automation Variant: vt names what the union holds (with VT_BYREF, a pointer to it). */
 typedef struct VARIANT {
+  /** The type (VARENUM) and three reserved words. */
+  /** @{ */
   VARTYPE vt;
   uint16_t wReserved1, wReserved2, wReserved3;
+  /** @} */
   union {
     int64_t llVal;
     int32_t lVal;
@@ -173,16 +212,26 @@ typedef struct VARIANT {
     } brecVal;
   };
 } VARIANT;
+/** A Variant passed as an argument. */
 typedef VARIANT VARIANTARG;
 
+/** The arguments of an Invoke. */
 typedef struct DISPPARAMS {
+  /** The arguments (in reverse order), the named arguments' ids (none here) and both counts. */
+  /** @{ */
   VARIANTARG* rgvarg; /* arguments in reverse order */
   DISPID* rgdispidNamedArgs;
   uint32_t cArgs;
   uint32_t cNamedArgs;
+  /** @} */
 } DISPPARAMS;
 
+/** What a failing member reports: Invoke returns DISP_E_EXCEPTION and fills this. */
 typedef struct EXCEPINFO {
+  /** The standard's fields: a code (0), reserved, source (the class's ProgID), description, help
+      file and context, reserved, a deferred filler (none), and scode: 0x800A0000 + the error
+      number, or the platform's HRESULT. */
+  /** @{ */
   uint16_t wCode;
   uint16_t wReserved;
   BSTR bstrSource;
@@ -192,18 +241,29 @@ typedef struct EXCEPINFO {
   void* pvReserved;
   HRESULT(*pfnDeferredFillIn)(struct EXCEPINFO*);
   HRESULT scode;
+  /** @} */
 } EXCEPINFO;
 
+/** The IUnknown table: QueryInterface, AddRef, Release. */
 typedef struct IUnknownVtbl {
+  /** @{ */
+  /** QueryInterface (E_NOINTERFACE for an interface the object lacks), AddRef and Release (each returning the references left). */
   HRESULT (*QueryInterface)(IUnknown* self, const IID* riid, void** ppv);
   uint32_t (*AddRef)(IUnknown* self);
   uint32_t (*Release)(IUnknown* self);
+  /** @} */
 } IUnknownVtbl;
+/** An object seen through IUnknown. */
 struct IUnknown {
+  /** Its table. */
   const IUnknownVtbl* lpVtbl;
 };
 
+/** The IDispatch table: IUnknown's slots, then type information (none at run time), names to
+    ids (any case) and Invoke. */
 typedef struct IDispatchVtbl {
+  /** @{ */
+  /** IUnknown's slots, GetTypeInfoCount (0), GetTypeInfo, GetIDsOfNames (DISPID_UNKNOWN and DISP_E_UNKNOWNNAME for a name the class lacks) and Invoke. */
   HRESULT (*QueryInterface)(IDispatch* self, const IID* riid, void** ppv);
   uint32_t (*AddRef)(IDispatch* self);
   uint32_t (*Release)(IDispatch* self);
@@ -213,25 +273,36 @@ typedef struct IDispatchVtbl {
                            DISPID* rgDispId);
   HRESULT (*Invoke)(IDispatch* self, DISPID dispIdMember, const IID* riid, LCID lcid, uint16_t wFlags,
                     DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, uint32_t* puArgErr);
+                    /** @} */
 } IDispatchVtbl;
+/** An engine object seen through IDispatch. */
 struct IDispatch {
+  /** Its table. */
   const IDispatchVtbl* lpVtbl;
 };
 
+/** The IClassFactory table: IUnknown's slots, CreateInstance (no aggregation) and LockServer. */
 typedef struct IClassFactoryVtbl {
+  /** @{ */
+  /** IUnknown's slots, CreateInstance (CLASS_E_NOAGGREGATION with an outer object) and LockServer. */
   HRESULT (*QueryInterface)(IClassFactory* self, const IID* riid, void** ppv);
   uint32_t (*AddRef)(IClassFactory* self);
   uint32_t (*Release)(IClassFactory* self);
   HRESULT (*CreateInstance)(IClassFactory* self, IUnknown* pUnkOuter, const IID* riid, void** ppv);
   HRESULT (*LockServer)(IClassFactory* self, int32_t fLock);
+  /** @} */
 } IClassFactoryVtbl;
+/** A class's factory, from DllGetClassObject. */
 struct IClassFactory {
+  /** Its table. */
   const IClassFactoryVtbl* lpVtbl;
 };
 
-/* The element description of a record type (slot order of the standard; the members this
+/** The element description of a record type (slot order of the standard; the members this
    library does not need answer E_NOTIMPL). */
 typedef struct IRecordInfoVtbl {
+  /** @{ */
+  /** The standard's slots in order. */
   HRESULT (*QueryInterface)(IRecordInfo* self, const IID* riid, void** ppv);
   uint32_t (*AddRef)(IRecordInfo* self);
   uint32_t (*Release)(IRecordInfo* self);
@@ -254,46 +325,76 @@ typedef struct IRecordInfoVtbl {
   void* (*RecordCreate)(IRecordInfo* self);
   HRESULT (*RecordCreateCopy)(IRecordInfo* self, void* pvSource, void** ppvDest);
   HRESULT (*RecordDestroy)(IRecordInfo* self, void* pvRecord);
+  /** @} */
 } IRecordInfoVtbl;
+/** A record type's description, as VT_RECORD values carry it. */
 struct IRecordInfo {
+  /** Its table. */
   const IRecordInfoVtbl* lpVtbl;
 };
 
-/* Interface ids of the standard. */
+/** The standard interface ids; IID_NULL is the riid of GetIDsOfNames and Invoke. */
+/** @{ */
 extern KORVA_API const IID IID_IUnknown;
 extern KORVA_API const IID IID_IDispatch;
 extern KORVA_API const IID IID_IClassFactory;
 extern KORVA_API const IID IID_IRecordInfo;
 extern KORVA_API const IID IID_NULL;
+/** @} */
 
 /* In-process server entry points. */
+/** The factory of class rclsid: CLASS_E_CLASSNOTAVAILABLE for a class the library lacks. */
 KORVA_API HRESULT DllGetClassObject(const CLSID* rclsid, const IID* riid, void** ppv);
+/** S_OK once every object and server lock is released, else S_FALSE. */
 KORVA_API HRESULT DllCanUnloadNow(void);
+/** Writes the classes' ids, ProgIDs and the library's path into the user's registry file
+    ($XDG_DATA_HOME/korva/registry, else ~/.local/share/korva/registry), or takes them out. */
+/** @{ */
 KORVA_API HRESULT DllRegisterServer(void);
 KORVA_API HRESULT DllUnregisterServer(void);
+/** @} */
 
 /* Run-time helpers of the automation standard. */
+/** Strings: a copy of 0-terminated text or of length units of it, freeing (null allowed), and
+    the length in units. */
+/** @{ */
 KORVA_API BSTR SysAllocString(const OLECHAR* text);
 KORVA_API BSTR SysAllocStringLen(const OLECHAR* text, uint32_t length);
 KORVA_API void SysFreeString(BSTR text);
 KORVA_API uint32_t SysStringLen(BSTR text);
+/** @} */
+/** Variants: empty one, release what one holds (it becomes empty), copy one (by value; a
+    by-reference source is copied through). */
+/** @{ */
 KORVA_API void VariantInit(VARIANTARG* v);
 KORVA_API HRESULT VariantClear(VARIANTARG* v);
 KORVA_API HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src);
-/* One-dimensional arrays; for VT_RECORD elements pass the record's IRecordInfo as pvExtra. */
+/** @} */
+/** One-dimensional arrays; for VT_RECORD elements pass the record's IRecordInfo as pvExtra. */
+/** @{ */
 KORVA_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, int32_t lbound, uint32_t count);
 KORVA_API SAFEARRAY* SafeArrayCreateVectorEx(VARTYPE vt, int32_t lbound, uint32_t count, void* pvExtra);
+/** @} */
+/** Frees an array made by this library with its elements (DISP_E_ARRAYISLOCKED while locked). */
 KORVA_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+/** The lower and upper bound of dimension 1 (DISP_E_BADINDEX for another dimension). */
+/** @{ */
 KORVA_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, uint32_t dim, int32_t* lbound);
 KORVA_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, uint32_t dim, int32_t* ubound);
-/* Class id and ProgID ("KorvaDX7_engine03.<class>") lookups, from the registry file when the
+/** @} */
+/** Class id and ProgID ("KorvaDX7_engine03.<class>") lookups, from the registry file when the
    component is registered and from the library's own table otherwise. */
+/** @{ */
 KORVA_API HRESULT CLSIDFromProgID(const OLECHAR* progId, CLSID* clsid);
+/** @} */
 
 /* Host side of the platform for C hosts: a window of the virtual desktop to open the engine
    on, and what the engine presented into it. */
+/** A window of that size at (0, 0); 0 when it cannot be made. */
 KORVA_API int32_t KorvaHostCreateWindow(int32_t width, int32_t height);
+/** Pixel (x, y) of the window's latest picture, 0xAARRGGBB; 0 outside it or before a picture. */
 KORVA_API uint32_t KorvaHostWindowPixel(int32_t hwnd, int32_t x, int32_t y);
+/** Writes the window's latest picture to a PNG file: nonzero when written. */
 KORVA_API int32_t KorvaHostWriteWindowPNG(int32_t hwnd, const char* path);
 
 #ifdef __cplusplus

@@ -6,13 +6,16 @@
 
 namespace korva {
 
-// Companion of a Mesh: motion values stored for callers; no motion behaviour exists.
+/// Companion of a Mesh: motion values stored for callers; no motion behaviour exists.
 class Motion : public rt::Object {
  public:
+  /// Stored only.
   void EnableMotion(rt::Boolean OnOff) { Enabled_ = OnOff; }
+  /// Stored only; a non-numeric Gravity raises 13.
   void SetGravity(const rt::Variant& Gravity);
+  /// Stored only; a non-numeric argument raises 13.
   void SetVelocity(const rt::Variant& X, const rt::Variant& Y, const rt::Variant& z);
-  // Internal: receives the mesh's slot number and stores nothing.
+  /// Internal: receives the mesh's slot number and stores nothing.
   void AttachToMesh(const rt::Variant& MeshIndex) { (void)MeshIndex; }
 
  private:

@@ -27,109 +27,188 @@ namespace korva {
 using dx::D3DLVERTEX;
 using dx::D3DMATRIX;
 
-// Everything read from an MDL file plus the animation and placement state.
+/// Everything read from an MDL file plus the animation and placement state.
 struct MDL_ModelData {
+  /// The file the latest load read (set before reading, so also after a failed read).
   std::string Path;
+  /// The tables as read from the file.
+  ///@{
   rt::Array<MDL_Bone> Bones;  // 0 .. numbones, last spare
   rt::Array<MDL_HitBox> HitBoxes;
   rt::Array<MDL_BodyPart> BodyParts;
   rt::Array<MDL_SeqDesc> Sequences;  // 0 .. numseq - 1
   rt::Array<MDL_SeqGroup> SeqGroups;
+  ///@}
+  /// The texture records as read.
   rt::Array<MDL_Texture> TextureRecords;
+  /// The texture slot each texture record was painted into.
   rt::Array<int16_t> TextureSlot;    // 0 .. numtextures, last spare
+  /// Each texture's size.
   rt::Array<D3DVECTOR> TextureSize;  // width, height, 0 as stored in the file
+  /// The bone controllers as read.
   rt::Array<MDL_BoneController> Controllers;
+  /// The value set for each controller (MDL_AssignController).
   rt::Array<float> ControllerValues;
+  /// The per-controller adjustment the latest pose applied.
   rt::Array<float> Adjustments;
+  /// Playback speed (SetSpeed); 1 plays the sequence at its own rate.
   float Speed = 0;
+  /// The current frame of the current sequence.
   float Frame = 0;
+  /// Tick of the previous draw.
   float LastTick = 0;
+  /// The sequence SetAnimation chose.
   int16_t CurrentSequence = 0;
+  /// The animation offsets of the current sequence, one per bone.
   rt::Array<MDL_AnimOffsets> AnimRecords;
+  /// Where the current sequence's animation data starts in its group image.
   int32_t AnimDataOffset = 0;
+  /// The sequence group of the current sequence.
   int16_t CurrentSeqGroup = 0;
+  /// The bytes of the model file (0) and of each sequence group file.
   rt::Array<std::vector<uint8_t>> GroupImages;  // 0: the model file; g: group file g
+  /// Name, placement and blending of the model.
   MeshState State;
+  /// The header as read.
   MDL_Header Header;
+  /// Set by Load_MDL, whether or not the file was read.
   rt::Boolean ModelLoaded = rt::False;
 };
 
+/// The animated model object: one MDL studio model (skeletal animation) or one MD2 model (vertex
+/// frames) read by Load_MDL and drawn by Render on the engine's device. The file's magic chooses
+/// the format; every count, offset and index read from a file is checked, and a failing check
+/// skips the step.
 class cKorva_MDLfile : public rt::Object {
  public:
+  /// Texture slots 1 .. 1024 of one object.
   static constexpr int32_t kTextureSlots = 1024;  // usable slots 1 .. 1024
+  /// Actor records 0 .. 4096 of one object.
   static constexpr int32_t kActorSlots = 4096;    // slots 0 .. 4096
+  /// Size of an MD2 frame as the fixed frame buffer holds it.
   static constexpr int32_t kMD2FrameBuffer = 8236;
+  /// Vertices of an MD2 frame the fixed frame buffer holds.
   static constexpr int32_t kMD2MaxVertices = 2049;
 
+  /// Takes the first free actor slot and makes its actor mesh.
   cKorva_MDLfile();
+  /// Frees the actor slot; never throws.
   ~cKorva_MDLfile() override;
 
   // ======================================================================================
   // Default interface, in slot order
   // ======================================================================================
-  // Euler angles in radians (x, y, z) to a quaternion.
+  /// Euler angles in radians (x, y, z) to a quaternion.
   void AngleQuaternion(const D3DVECTOR& angles, Quaternion& quaternion);
-  // Q = spherical interpolation from q1 (S = 0) to q2 (S = 1); returns Empty.
+  /// Q = spherical interpolation from q1 (S = 0) to q2 (S = 1); returns Empty.
   rt::Variant QuaternionSlerp(const Quaternion& q1, const Quaternion& q2, float S, Quaternion& Q);
-  // Writes the upper-left 3 x 3 block only.
+  /// Writes the upper-left 3 x 3 block only.
   void QuaternionMatrix(const Quaternion& quaternion, D3DMATRIX& Matrix);
-  // Always False.
+  /// Loads the MD2 model's texture (256 x 256) and uses it from the next draw on.
+  /// Always False.
   rt::Boolean Load_MD2mainTexture(const std::string& TextureFileName);
+  /// Whether an MDL model also draws its flattened shadow.
   void EnableShadowing(rt::Boolean OnOff);
+  /// The frame count of MDL sequence Index (Long); raises 13 for a non-numeric Index and 9 for
+  /// an Index outside the sequences.
   rt::Variant GetSequenceNumframes(const rt::Variant& Index);
-  // Index is not read; the labels keep their NUL padding.
+  /// The labels of the MDL sequences, 0 .. count - 1.
+  /// Index is not read; the labels keep their NUL padding.
   rt::Array<std::string> GetSequenceNameArray(const rt::Variant& Index);
-  // LoadTextures is not read: MDL textures always load, an MD2 texture comes from
-  // Load_MD2mainTexture. Reports nothing.
+  /// Reads an MDL or MD2 file (the magic decides) and keeps cDX7 as the engine to draw with.
+  /// LoadTextures is not read: MDL textures always load, an MD2 texture comes from
+  /// Load_MD2mainTexture. Reports nothing.
   void Load_MDL(const std::string& filename, const rt::Ref<korva_DX7>& cDX7, rt::Boolean LoadTextures = rt::True);
+  /// Advances the animation by the time since the previous draw (at most 100 ms) and draws the
+  /// model under its position, rotation and scale. Raises 9 when no model is loaded.
+  /// USE_inFileTexture: for an MD2 model without a loaded texture, draw untextured.
   void Render(rt::Boolean USE_inFileTexture = rt::True);
+  /// Sets every mouth controller (channel above 3) to PercentVal % of its range; MD2 models ignore it.
   void MDL_MouthControllerAssign(float PercentVal);
+  /// The model's position; a non-numeric argument raises 13.
   void SetPosition(const rt::Variant& X, const rt::Variant& Y, const rt::Variant& z);
+  /// The number of bone controllers of the MDL model (0 before a load).
   int16_t MDL_GetNumPartController();
+  /// Sets bone controller Index's value; an Index past the controllers is ignored.
   void MDL_AssignController(int16_t Index, float VALUE);
+  /// The model's rotation (radians); a non-numeric argument raises 13.
   void SetRotation(const rt::Variant& X, const rt::Variant& Y, const rt::Variant& z);
+  /// The model's scale; a non-numeric argument raises 13.
   void SetScale(const rt::Variant& X, const rt::Variant& Y, const rt::Variant& z);
+  /// Playback speed: 1 plays at the model's own rate (MD2: ten frames a second).
   void SetSpeed(float Speed);
+  /// MDL: starts sequence AnimationIndex at frame 1. MD2: plays animation AnimationIndex
+  /// (-1 every frame); an index outside the animations raises 9.
   void SetAnimation(int16_t AnimationIndex);
+  /// Starts the first sequence or animation whose name contains AnimationName (ignoring case);
+  /// no match changes nothing.
   void SetAnimationName(const std::string& AnimationName);
-  // 1 when every component differs by less than D, else 0.
+  /// 1 when every component differs by less than D, else 0.
   int16_t VCompare3(const D3DVECTOR& V1, const D3DVECTOR& V2, float D);
 
   // ======================================================================================
   // The object's state, read by hosts that inspect a model and by the tests
   // ======================================================================================
+  /// Everything read from the MDL file plus the animation and placement state.
+  ///@{
   MDL_ModelData& Model() { return Model_; }
   const MDL_ModelData& Model() const { return Model_; }
+  ///@}
+  /// 1 for an MDL model, 2 for an MD2 model, 0 before a load.
   int16_t FileKind() const { return FileKind_; }
+  /// The object's actor slot.
   int16_t ActorSlot() const { return ActorSlot_; }
-  // Actor slot s (0 .. 4096) of the object's own table; outside raises 9.
+  /// Actor slot s (0 .. 4096) of the object's own table; outside raises 9.
   MeshRecord& Actor(int32_t slot);
+  /// The mesh the actor draws through.
   rt::Ref<Mesh> ActorMesh() const { return ActorMesh_; }
+  /// The surface of texture slot slot (0 .. 1024); outside raises 9.
   rt::Ref<dx::DirectDrawSurface7> TextureSurface(int32_t slot) const;  // slots 0 .. 1024
+  /// The name of texture slot slot (0 .. 1024); outside raises 9.
   const std::string& TextureName(int32_t slot) const;
+  /// The texture Load_MD2mainTexture loaded.
   rt::Ref<dx::DirectDrawSurface7> MD2Texture() const { return MD2Texture_; }
+  /// Whether Load_MD2mainTexture was called.
   rt::Boolean MD2TextureLoaded() const { return MD2TextureLoaded_; }
+  /// The engine the model draws with.
   rt::Ref<korva_DX7> KVX() const { return KVX_; }
 
   // MD2 model fields.
+  /// The MD2 header as read.
   const MD2_Header& MD2Header() const { return MD2Header_; }
+  /// The texture coordinates as stored, and as fractions of the skin.
+  ///@{
   const rt::Array<MD2_TexCoord>& MD2TexCoords() const { return MD2TexCoords_; }
   const rt::Array<TexCoordUV>& MD2UV() const { return MD2UV_; }
+  ///@}
+  /// The triangles as stored.
   const rt::Array<MD2_Triangle>& MD2Triangles() const { return MD2Triangles_; }
+  /// The decoded frames.
   const rt::Array<MD2_Frame>& MD2Frames() const { return MD2Frames_; }
+  /// Vertex and texture coordinate index of each triangle corner.
+  ///@{
   const rt::Array<int16_t>& MD2VertexIndex() const { return MD2VertexIndex_; }
   const rt::Array<int16_t>& MD2TexCoordIndex() const { return MD2TexCoordIndex_; }
+  ///@}
+  /// The animations (runs of frames sharing a name), with a spare last entry.
   const rt::Array<MD2_Anim>& MD2Anims() const { return MD2Anims_; }
+  /// The current frame (fractional).
+  ///@{
   float MD2Frame() const { return MD2Frame_; }
   void MD2Frame(float v) { MD2Frame_ = v; }
+  ///@}
+  /// First and last frame of the animation being played.
+  ///@{
   float MD2StartFrame() const { return MD2StartFrame_; }
   float MD2EndFrame() const { return MD2EndFrame_; }
-  // Tick of the previous MD2 draw (the load's tick before the first one).
+  ///@}
+  /// Tick of the previous MD2 draw (the load's tick before the first one).
   int32_t MD2LastTick() const { return MD2LastTick_; }
-  // The lit vertices of the latest draw of a mesh (MDL) or of the model (MD2).
+  /// The lit vertices of the latest draw of a mesh (MDL) or of the model (MD2).
   const rt::Array<D3DLVERTEX>& LastLitVertices() const { return scratchLit_; }
 
   // ======================================================================================
+  /// \cond internal
   // The class's own procedures (not part of the default interface)
   // ======================================================================================
   // Object: loading and lookups
@@ -185,7 +264,8 @@ class cKorva_MDLfile : public rt::Object {
   float VLength3(const D3DVECTOR& V);
   D3DVECTOR VRotateXYZ(D3DVECTOR& V, float x, float y, float z);
 
-  // The rotation factor of MRotateXYZ and of the rotation controllers: never set, so 0.
+  /// \endcond
+  /// The rotation factor of MRotateXYZ and of the rotation controllers: never set, so 0.
   static constexpr float kRotationFactor = 0.0f;
 
  private:

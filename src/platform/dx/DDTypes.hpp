@@ -33,7 +33,7 @@ inline constexpr int32_t DDSCAPS_VIDEOMEMORY = 0x4000;
 inline constexpr int32_t DDSCAPS_ZBUFFER = 0x20000;
 inline constexpr int32_t DDSCAPS_MIPMAP = 0x400000;
 inline constexpr int32_t DDSCAPS_LOCALVIDMEM = 0x10000000;
-// Second capability word.
+/// Second capability word.
 inline constexpr int32_t DDSCAPS2_TEXTUREMANAGE = 0x10;
 
 // --- pixel format flags (DDPIXELFORMAT::lFlags) ---
@@ -84,57 +84,88 @@ inline constexpr int32_t DDCKEY_SRCOVERLAY = 0x10;
 // --- GetDisplayModesEnum / GetFreeMem ---
 inline constexpr int32_t DDEDM_DEFAULT = 0x0;
 
+/// A colour key: the range of colours (inclusive) treated as transparent.
 struct DDCOLORKEY {
+  /// The lowest and highest colour of the range, in the surface's pixel format.
+  ///@{
   int32_t low = 0;
   int32_t high = 0;
+  ///@}
 };
 static_assert(sizeof(DDCOLORKEY) == 8);
 
+/// Surface capabilities.
 struct DDSCAPS2 {
+  /// DDSCAPS_... words, then DDSCAPS2_... and two reserved words.
+  ///@{
   int32_t lCaps = 0;
   int32_t lCaps2 = 0;
   int32_t lCaps3 = 0;
   int32_t lCaps4 = 0;
+  ///@}
 };
 static_assert(sizeof(DDSCAPS2) == 16);
 
-// The words after the FourCC code carry different meanings by format: RGB masks, z-buffer depth
-// and masks, or du/dv bump masks share the same storage.
+/// The words after the FourCC code carry different meanings by format: RGB masks, z-buffer depth
+/// and masks, or du/dv bump masks share the same storage.
 struct DDPIXELFORMAT {
+  /// DDPF_... flags (which of the shared words below are valid) and the FourCC code.
+  ///@{
   int32_t lFlags = 0;
   int32_t lFourCC = 0;
+  ///@}
   union {
+    /// Bits per pixel (RGB, z-buffer, bump, luminance or alpha format).
+    ///@{
     int32_t lRGBBitCount = 0;
     int32_t lZBufferBitDepth;
     int32_t lBumpBitCount;
     int32_t lLuminanceBitCount;
     int32_t lAlphaBitDepth;
+    ///@}
   };
   union {
+    /// Red mask, stencil depth, bump du mask or luminance mask.
+    ///@{
     int32_t lRBitMask = 0;
     int32_t lStencilBitDepth;
     int32_t lBumpDuBitMask;
     int32_t lLuminanceBitMask;
+    ///@}
   };
   union {
+    /// Green mask, z mask or bump dv mask.
+    ///@{
     int32_t lGBitMask = 0;
     int32_t lZBitMask;
     int32_t lBumpDvBitMask;
+    ///@}
   };
   union {
+    /// Blue mask, stencil mask or bump luminance mask.
+    ///@{
     int32_t lBBitMask = 0;
     int32_t lStencilBitMask;
     int32_t lBumpLuminanceBitMask;
+    ///@}
   };
   union {
+    /// Alpha mask (RGB or luminance formats), or the z mask of an RGBZ format.
+    ///@{
     int32_t lRGBAlphaBitMask = 0;
     int32_t lLuminanceAlphaBitMask;
     int32_t lRGBZBitMask;
+    ///@}
   };
 };
 static_assert(sizeof(DDPIXELFORMAT) == 28);
 
+/// A surface description: what CreateSurface makes, what Lock and GetSurfaceDesc report.
 struct DDSURFACEDESC2 {
+  /// The platform's fields in their order: DDSD_... flags naming the valid fields, size, pitch,
+  /// back buffer count, depths, linear size, mip-map count, refresh rate, texture stage, the four
+  /// colour keys, the pixel format and the capabilities.
+  ///@{
   int32_t lFlags = 0;
   int32_t lHeight = 0;
   int32_t lWidth = 0;
@@ -152,10 +183,15 @@ struct DDSURFACEDESC2 {
   DDCOLORKEY ddckCKSrcBlt;
   DDPIXELFORMAT ddpfPixelFormat;
   DDSCAPS2 ddsCaps;
+  ///@}
 };
 
-// Capabilities of the display driver (hardware) or of its emulation layer.
+/// Capabilities of the display driver (hardware) or of its emulation layer.
 struct DDCAPS {
+  /// The platform's fields in their order: capability words (DDCAPS_..., DDCKEYCAPS_..., DDFXCAPS_...),
+  /// bit depths, video memory, overlay and alignment limits, stretch limits, the capabilities of
+  /// blits between system and video memory, video ports, and the surface capabilities.
+  ///@{
   int32_t lCaps = 0;
   int32_t lCaps2 = 0;
   int32_t lCKeyCaps = 0;
@@ -199,6 +235,7 @@ struct DDCAPS {
   int32_t lCurrVideoPorts = 0;
   int32_t lSVBCaps2 = 0;
   DDSCAPS2 ddsCaps;
+  ///@}
 };
 
 }  // namespace korva::dx

@@ -6,32 +6,36 @@ namespace korva::dx {
 
 // Records and constants of DirectInput 7.
 
-// Keyboard state: one byte per DirectInput key code, 0x80 while the key is down.
+/// Keyboard state: one byte per DirectInput key code, 0x80 while the key is down.
 struct DIKEYBOARDSTATE {
+  /// The key bytes, by DirectInput key code.
   uint8_t key[256] = {};
 };
 static_assert(sizeof(DIKEYBOARDSTATE) == 256);
 
-// Mouse state: relative motion since the previous read, then four button bytes (0x80 down).
+/// Mouse state: relative motion since the previous read, then four button bytes (0x80 down).
 struct DIMOUSESTATE {
+  /// Motion in x, y and the wheel, and the four buttons.
+  ///@{
   int32_t x = 0;
   int32_t y = 0;
   int32_t z = 0;
   uint8_t buttons[4] = {};
+  ///@}
 };
 static_assert(sizeof(DIMOUSESTATE) == 16);
 
-// SetCommonDataFormat.
+/// SetCommonDataFormat.
 inline constexpr int32_t DIFORMAT_KEYBOARD = 1;
 inline constexpr int32_t DIFORMAT_MOUSE = 2;
 
-// SetCooperativeLevel.
+/// SetCooperativeLevel.
 inline constexpr int32_t DISCL_EXCLUSIVE = 0x1;
 inline constexpr int32_t DISCL_NONEXCLUSIVE = 0x2;
 inline constexpr int32_t DISCL_FOREGROUND = 0x4;
 inline constexpr int32_t DISCL_BACKGROUND = 0x8;
 
-// A few DirectInput key codes (the whole table lives in win::Input).
+/// A few DirectInput key codes (the whole table lives in win::Input).
 inline constexpr int32_t DIK_ESCAPE = 1;
 inline constexpr int32_t DIK_RETURN = 28;
 inline constexpr int32_t DIK_LCONTROL = 29;

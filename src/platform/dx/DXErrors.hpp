@@ -4,8 +4,8 @@
 #pragma GCC visibility push(default)
 namespace korva::dx {
 
-// Result codes of the platform layer (HRESULT values). They reach the host unchanged as the
-// number of the raised error.
+/// Result codes of the platform layer (HRESULT values). They reach the host unchanged as the
+/// number of the raised error.
 inline constexpr int32_t Hr(uint32_t v) { return static_cast<int32_t>(v); }
 inline constexpr int32_t MakeDDHResult(uint32_t code) { return Hr(0x88760000u | code); }
 
@@ -43,7 +43,7 @@ inline constexpr int32_t DDERR_INVALIDSURFACETYPE = MakeDDHResult(592);
 inline constexpr int32_t DDERR_DCALREADYCREATED = MakeDDHResult(620);
 inline constexpr int32_t DDERR_NOCOLORKEY = MakeDDHResult(215);
 inline constexpr int32_t DDERR_NOTONMIPMAPSUBLEVEL = MakeDDHResult(603);
-// Our own: a picture file that cannot be read (missing, truncated, not a picture).
+/// Our own: a picture file that cannot be read (missing, truncated, not a picture).
 inline constexpr int32_t DDERR_PICTUREUNREADABLE = MakeDDHResult(3001);
 
 inline constexpr int32_t D3DERR_INVALID_DEVICE = MakeDDHResult(705);
@@ -71,12 +71,12 @@ inline constexpr int32_t DSERR_NODRIVER = MakeDDHResult(120 + 0x2000);
 inline constexpr int32_t DSERR_BADFORMAT = MakeDDHResult(100 + 0x2000);
 inline constexpr int32_t DSERR_CONTROLUNAVAIL = MakeDDHResult(30 + 0x2000);
 inline constexpr int32_t DSERR_INVALIDCALL = MakeDDHResult(50 + 0x2000);
-// Our own: a sound file that is missing or cannot be read.
+/// Our own: a sound file that is missing or cannot be read.
 inline constexpr int32_t DSERR_FILEUNREADABLE = MakeDDHResult(3101);
 
-// Our own DirectMusic codes: a song file that cannot be opened, one that is not a standard
-// MIDI file of format 0 or 1 (or is damaged), a time or point out of range, a performance
-// used before Init, an argument that is not allowed.
+/// Our own DirectMusic codes: a song file that cannot be opened, one that is not a standard
+/// MIDI file of format 0 or 1 (or is damaged), a time or point out of range, a performance
+/// used before Init, an argument that is not allowed.
 inline constexpr int32_t DMUS_E_LOADER_FAILEDOPEN = MakeDDHResult(3201);
 inline constexpr int32_t DMUS_E_UNSUPPORTED_STREAM = MakeDDHResult(3202);
 inline constexpr int32_t DMUS_E_OUT_OF_RANGE = MakeDDHResult(3203);

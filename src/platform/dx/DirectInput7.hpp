@@ -7,10 +7,10 @@
 #pragma GCC visibility push(default)
 namespace korva::dx {
 
-// DirectInput: devices by GUID string ("GUID_SysKeyboard", "GUID_SysMouse").
+/// DirectInput: devices by GUID string ("GUID_SysKeyboard", "GUID_SysMouse").
 class DirectInput7 : public rt::Object {
  public:
-  // Any other string raises DIERR_DEVICENOTREG.
+  /// Any other string raises DIERR_DEVICENOTREG.
   rt::Ref<DirectInputDevice7> CreateDevice(const std::string& guid);
 };
 

@@ -10,25 +10,28 @@ namespace korva::win {
 
 inline constexpr uint32_t CF_BITMAP = 2;
 
-// Nonzero when the clipboard was free (or already open by the same owner).
+/// Nonzero when the clipboard was free (or already open by the same owner).
 int32_t OpenClipboard(HWND owner);
 int32_t CloseClipboard();
-// Deletes what the clipboard holds; the clipboard must be open.
+/// Deletes what the clipboard holds; the clipboard must be open.
 int32_t EmptyClipboard();
-// CF_BITMAP only: returns the handle when accepted (the clipboard then owns the bitmap),
-// 0 when refused (clipboard not open, not a bitmap, or refusal switched on).
+/// CF_BITMAP only: returns the handle when accepted (the clipboard then owns the bitmap),
+/// 0 when refused (clipboard not open, not a bitmap, or refusal switched on).
 int32_t SetClipboardData(uint32_t format, int32_t handle);
-// The handle held for a format (0 when none); the clipboard keeps owning it.
+/// The handle held for a format (0 when none); the clipboard keeps owning it.
 int32_t GetClipboardData(uint32_t format);
 int32_t IsClipboardFormatAvailable(uint32_t format);
 
-// Switches for tests: refuse opening, refuse data.
+/// Switches for tests: refuse opening, refuse data.
 struct ClipboardControl {
+  /// OpenClipboard fails; SetClipboardData refuses.
+  ///@{
   bool refuseOpen = false;
   bool refuseData = false;
+  ///@}
 };
 ClipboardControl& TheClipboardControl();
-// Empties the clipboard and closes it (for tests).
+/// Empties the clipboard and closes it (for tests).
 void ResetClipboard();
 
 }  // namespace korva::win

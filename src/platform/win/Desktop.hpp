@@ -9,68 +9,94 @@
 #pragma GCC visibility push(default)
 namespace korva::win {
 
+/// A display mode: size in pixels and bits per pixel.
 struct DisplayMode {
+  /// Width, height, bits per pixel.
+  ///@{
   int32_t width = 0;
   int32_t height = 0;
   int32_t bpp = 0;
+  ///@}
 };
 
-// The largest surface the virtual display makes, the screen included.
+/// The largest surface the virtual display makes, the screen included.
 inline constexpr int32_t kMaxSurfaceSide = 16384;
 inline constexpr int64_t kMaxSurfaceBytes = int64_t(256) << 20;
 
-// An in-memory window: its outer rectangle in screen coordinates and its latest picture.
+/// An in-memory window: its outer rectangle in screen coordinates and its latest picture.
 struct Window {
+  /// The window's handle, outer rectangle, title and visibility.
+  ///@{
   HWND handle = 0;
   RECT outer;
   std::string title;
   bool visible = true;
-  // Latest presented picture, 0xAARRGGBB, top-down, outer size.
+  ///@}
+  /// Latest presented picture, 0xAARRGGBB, top-down, outer size.
   std::vector<uint32_t> picture;
+  /// The size of the latest picture, and how many pictures were presented.
+  ///@{
   int32_t pictureWidth = 0;
   int32_t pictureHeight = 0;
   int64_t presentCount = 0;
+  ///@}
 };
 
-// The virtual desktop of the calling thread: display size and depth, the display modes the
-// virtual display offers, the windows, and the screen picture.
+/// The virtual desktop of the calling thread: display size and depth, the display modes the
+/// virtual display offers, the windows, and the screen picture.
 class Desktop {
  public:
+  /// The defaults of Reset.
   Desktop();
 
+  /// The display's size and bit depth.
+  ///@{
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int32_t BitDepth() const { return bpp_; }
-  // Raises 7 (the mode unchanged) for a screen beyond the surface limits or beyond memory.
+  ///@}
+  /// Raises 7 (the mode unchanged) for a screen beyond the surface limits or beyond memory.
   void SetMode(int32_t width, int32_t height, int32_t bpp);
-  // The desktop's own mode (restored by RestoreDisplayMode).
+  /// The desktop's own mode (restored by RestoreDisplayMode).
   void SetDesktopMode(int32_t width, int32_t height, int32_t bpp);
+  /// The desktop's own mode, and setting it again.
+  ///@{
   DisplayMode DesktopMode() const { return desktopMode_; }
   void RestoreMode() { SetMode(desktopMode_.width, desktopMode_.height, desktopMode_.bpp); }
+  ///@}
 
-  // The modes the display accepts (SetDisplayMode fails outside it).
+  /// The modes the display accepts (SetDisplayMode fails outside it).
   std::vector<DisplayMode>& Modes() { return modes_; }
+  /// Whether width x height at bpp bits is one of Modes.
   bool SupportsMode(int32_t width, int32_t height, int32_t bpp) const;
-  // A screen of that size fits the surface limits (a side of 0 or less makes an empty one).
+  /// A screen of that size fits the surface limits (a side of 0 or less makes an empty one).
   static bool ScreenFits(int32_t width, int32_t height);
 
+  /// Makes a window of that outer rectangle; returns its handle.
   HWND CreateWindow(int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight, const std::string& title = {});
+  /// Removes a window (an unknown handle is ignored).
   void DestroyWindow(HWND h);
+  /// Whether h is a window of the desktop.
   bool IsWindow(HWND h) const { return windows_.count(h) != 0; }
+  /// The window of h; null for an unknown handle.
   Window* FindWindow(HWND h);
-  // Outer rectangle in screen coordinates; false (and zeros) for an unknown handle.
+  /// Outer rectangle in screen coordinates; false (and zeros) for an unknown handle.
   bool GetWindowRect(HWND h, RECT& r) const;
+  /// Sets a window's outer rectangle (an unknown handle is ignored).
   void MoveWindow(HWND h, int32_t x, int32_t y, int32_t w, int32_t hgt);
+  /// The handles of every window.
   std::vector<HWND> Windows() const;
 
-  // The screen picture (what the primary surface shows), 0xAARRGGBB top-down, mode size.
+  /// The screen picture (what the primary surface shows), 0xAARRGGBB top-down, mode size.
   std::vector<uint32_t>& Screen() { return screen_; }
+  /// How many screen pictures were presented.
   int64_t ScreenPresentCount = 0;
 
-  // Resets to the defaults (1024x768, 32 bits; modes 640x480, 800x600, 1024x768 and 1280x1024,
-  // each at 8, 16 and 32 bits; no windows).
+  /// Resets to the defaults (1024x768, 32 bits; modes 640x480, 800x600, 1024x768 and 1280x1024,
+  /// each at 8, 16 and 32 bits; no windows).
   void Reset();
 
+  /// The handle GetDesktopWindow returns.
   static constexpr HWND kDesktopWindow = 0x10010;
 
  private:

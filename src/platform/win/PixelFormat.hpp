@@ -4,7 +4,7 @@
 #pragma GCC visibility push(default)
 namespace korva::win {
 
-// Pixel layouts shared by GDI bitmaps, DirectDraw surfaces and the software 3D device.
+/// Pixel layouts shared by GDI bitmaps, DirectDraw surfaces and the software 3D device.
 enum class PixelFormat : uint8_t {
   Unknown = 0,
   RGB565,     // 16 bits
@@ -45,13 +45,13 @@ inline constexpr bool IsDepthFormat(PixelFormat f) {
   return f == PixelFormat::Z16 || f == PixelFormat::Z24S8 || f == PixelFormat::Z32;
 }
 
-// Formats holding colours (what GDI can draw on and blits may convert between).
+/// Formats holding colours (what GDI can draw on and blits may convert between).
 inline constexpr bool IsColourFormat(PixelFormat f) {
   return f != PixelFormat::Unknown && f != PixelFormat::DUDV88 && !IsDepthFormat(f);
 }
 
-// Expands a raw pixel value to 0xAARRGGBB (formats without alpha give alpha 0xFF).
-// Narrow channels are widened by bit replication, so 0x1F becomes 0xFF.
+/// Expands a raw pixel value to 0xAARRGGBB (formats without alpha give alpha 0xFF).
+/// Narrow channels are widened by bit replication, so 0x1F becomes 0xFF.
 inline constexpr uint32_t ToARGB(PixelFormat f, uint32_t v) {
   switch (f) {
     case PixelFormat::RGB565: {
@@ -74,7 +74,7 @@ inline constexpr uint32_t ToARGB(PixelFormat f, uint32_t v) {
   }
 }
 
-// Packs 0xAARRGGBB into a raw pixel value by truncating the low bits of each channel.
+/// Packs 0xAARRGGBB into a raw pixel value by truncating the low bits of each channel.
 inline constexpr uint32_t FromARGB(PixelFormat f, uint32_t c) {
   uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
   switch (f) {
@@ -88,23 +88,32 @@ inline constexpr uint32_t FromARGB(PixelFormat f, uint32_t c) {
   }
 }
 
-// Nearest sampling of a stretch: the source offset (0 .. sn - 1) that destination offset d
-// (0 .. dn - 1) takes, sampled at pixel centres.
+/// Nearest sampling of a stretch: the source offset (0 .. sn - 1) that destination offset d
+/// (0 .. dn - 1) takes, sampled at pixel centres.
 inline constexpr int64_t NearestSource(int64_t d, int64_t dn, int64_t sn) { return ((2 * d + 1) * sn) / (2 * dn); }
 
-// A view of pixel memory owned by someone else (a bitmap, a surface): rows top-down at pitch.
+/// A view of pixel memory owned by someone else (a bitmap, a surface): rows top-down at pitch.
 struct PixelView {
+  /// The first byte of row 0, the size in pixels, and the bytes from one row to the next
+  /// (negative for bottom-up memory).
+  ///@{
   uint8_t* bits = nullptr;
   int32_t width = 0;
   int32_t height = 0;
   int32_t pitch = 0;  // bytes from one row to the next (negative for bottom-up memory)
+  ///@}
+  /// How the pixels are stored.
   PixelFormat format = PixelFormat::Unknown;
-  const uint32_t* palette = nullptr;  // 256 entries 0x00RRGGBB for PAL8
+  const uint32_t* palette = nullptr;  ///< 256 entries 0x00RRGGBB for PAL8
 
+  /// Same memory, size and format.
   bool operator==(const PixelView&) const = default;
 
+  /// The first byte of row y; unchecked.
   uint8_t* Row(int32_t y) const { return bits + static_cast<intptr_t>(y) * pitch; }
+  /// Whether (x, y) lies inside the view.
   bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  /// The stored value of pixel (x, y), in the view's format; unchecked.
   uint32_t Raw(int32_t x, int32_t y) const {
     const uint8_t* p = Row(y) + static_cast<intptr_t>(x) * BytesPerPixel(format);
     switch (BytesPerPixel(format)) {
@@ -115,6 +124,7 @@ struct PixelView {
       default: return 0;
     }
   }
+  /// Stores v as pixel (x, y), in the view's format; unchecked.
   void SetRaw(int32_t x, int32_t y, uint32_t v) const {
     uint8_t* p = Row(y) + static_cast<intptr_t>(x) * BytesPerPixel(format);
     switch (BytesPerPixel(format)) {
@@ -128,7 +138,7 @@ struct PixelView {
       default: break;
     }
   }
-  // 0xAARRGGBB of a pixel (palette applied for PAL8).
+  /// 0xAARRGGBB of a pixel (palette applied for PAL8).
   uint32_t ARGB(int32_t x, int32_t y) const {
     uint32_t v = Raw(x, y);
     if (format == PixelFormat::PAL8) return 0xFF000000u | (palette ? palette[v & 0xFF] & 0xFFFFFFu : 0u);

@@ -9,13 +9,15 @@
 #pragma GCC visibility push(default)
 namespace korva::dx {
 
+/// The DirectMusic loader: reads standard MIDI files into segments.
 class DirectMusicLoader : public rt::Object {
  public:
-  // Raises DMUS_E_LOADER_FAILEDOPEN for a file that cannot be read, DMUS_E_UNSUPPORTED_STREAM
-  // for one that is not such a MIDI file.
+  /// Raises DMUS_E_LOADER_FAILEDOPEN for a file that cannot be read, DMUS_E_UNSUPPORTED_STREAM
+  /// for one that is not such a MIDI file.
   rt::Ref<DirectMusicSegment> LoadSegment(const std::string& fileName);
-  // Where a segment's companion files would be looked for; MIDI files have none.
+  /// Where a segment's companion files would be looked for; MIDI files have none.
   void SetSearchDirectory(const std::string& folder) { searchDirectory_ = folder; }
+  /// The folder SetSearchDirectory set.
   const std::string& SearchDirectory() const { return searchDirectory_; }
 
  private:

@@ -3,7 +3,7 @@
 
 namespace korva::dx {
 
-// Result codes of the retained-mode objects.
+/// Result codes of the retained-mode objects.
 inline constexpr int32_t D3DRMERR_BADOBJECT = MakeDDHResult(781);
 inline constexpr int32_t D3DRMERR_BADVALUE = MakeDDHResult(782);
 inline constexpr int32_t D3DRMERR_NOTFOUND = MakeDDHResult(785);

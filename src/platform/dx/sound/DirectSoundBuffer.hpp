@@ -19,59 +19,76 @@ namespace korva::dx {
 
 class DirectSound3DBuffer;
 
-// What the objects of one DirectSound share: the running output and the listener.
+/// What the objects of one DirectSound share: the running output and the listener.
 struct SoundDevice {
+  /// The output, held open while the objects live.
   MixerUse mixer;
+  /// The listener the 3D buffers are heard by.
   rt::Ref<DirectSound3DListener> listener = rt::New<DirectSound3DListener>();
 };
 
+/// A sound buffer: the primary buffer (the output itself) or a secondary one holding samples that
+/// play into the output. A control the buffer was not made with raises DSERR_CONTROLUNAVAIL, a
+/// value outside its range DSERR_INVALIDPARAM.
 class DirectSoundBuffer : public rt::Object, private MixSource {
  public:
-  // A secondary buffer of `samples` (frames x the format's channels, interleaved, -1..1).
+  /// A secondary buffer of `samples` (frames x the format's channels, interleaved, -1..1).
   DirectSoundBuffer(std::shared_ptr<SoundDevice> device, int32_t flags, const WAVEFORMATEX& format,
                     std::vector<float> samples);
-  // The primary buffer.
+  /// The primary buffer.
   DirectSoundBuffer(std::shared_ptr<SoundDevice> device, int32_t flags);
   ~DirectSoundBuffer() override;
 
-  // Plays on from the current position; DSBPLAY_LOOPING wraps at the end, else it stops there
-  // and rewinds to the start.
+  /// Plays on from the current position; DSBPLAY_LOOPING wraps at the end, else it stops there
+  /// and rewinds to the start.
   void Play(int32_t flags);
-  // Stops and keeps the position.
+  /// Stops and keeps the position.
   void Stop();
+  /// DSBSTATUS_PLAYING, with DSBSTATUS_LOOPING when looping; 0 when stopped.
   int32_t GetStatus() const;
+  /// The play position in bytes (play and write cursors alike).
   void GetCurrentPosition(DSCURSORS& cursors) const;
+  /// Moves the play position; DSERR_INVALIDCALL on the primary buffer, DSERR_INVALIDPARAM past the end.
   void SetCurrentPosition(int32_t bytes);
-  // Hundredths of a decibel, -10000 (silence) to 0; needs DSBCAPS_CTRLVOLUME.
+  /// Hundredths of a decibel, -10000 (silence) to 0; needs DSBCAPS_CTRLVOLUME.
   void SetVolume(int32_t volume);
+  /// The volume set.
   int32_t GetVolume() const;
-  // -10000 (left only) to 10000 (right only); needs DSBCAPS_CTRLPAN.
+  /// -10000 (left only) to 10000 (right only); needs DSBCAPS_CTRLPAN.
   void SetPan(int32_t pan);
+  /// The pan set.
   int32_t GetPan() const;
-  // 100 to 100000 Hz, or 0 for the file's own rate; needs DSBCAPS_CTRLFREQUENCY.
+  /// 100 to 100000 Hz, or 0 for the file's own rate; needs DSBCAPS_CTRLFREQUENCY.
   void SetFrequency(int32_t hz);
+  /// The playback rate in Hz (the file's own rate while none is set).
   int32_t GetFrequency() const;
+  /// The buffer's PCM format.
   void GetFormat(WAVEFORMATEX& format) const;
-  // The 3D interface of a buffer made with DSBCAPS_CTRL3D (shares this buffer).
+  /// The 3D interface of a buffer made with DSBCAPS_CTRL3D (shares this buffer).
   rt::Ref<DirectSound3DBuffer> GetDirectSound3DBuffer();
-  // The listener, from the primary buffer only.
+  /// The listener, from the primary buffer only.
   rt::Ref<DirectSound3DListener> GetDirectSound3DListener();
 
   // --- platform side ---
+  /// The capability flags the buffer was made with.
   int32_t Flags() const { return flags_; }
+  /// Whether this is the primary buffer.
   bool IsPrimary() const { return (flags_ & DSBCAPS_PRIMARYBUFFER) != 0; }
+  /// The buffer's length in sample frames and in bytes.
+  ///@{
   int32_t LengthFrames() const { return frames_; }
   int32_t BufferBytes() const { return frames_ * format_.nBlockAlign; }
-  // The 3D settings the mixer uses now (deferred ones once the listener committed them).
+  ///@}
+  /// The 3D settings the mixer uses now (deferred ones once the listener committed them).
   const Sound3DParams& Committed3D();
-  // The two channel gains the mixer applies now.
+  /// The two channel gains the mixer applies now.
   StereoGain CurrentGains();
 
  private:
   friend class DirectSound3DBuffer;
   bool MixInto(float* out, int32_t frames) override;
   void Require(int32_t cap) const;
-  // Sets a 3D parameter now (DS3D_IMMEDIATE) or at the listener's next commit.
+  /// Sets a 3D parameter now (DS3D_IMMEDIATE) or at the listener's next commit.
   void Set3D(int32_t applyFlag, std::function<void(Sound3DParams&)> assign);
   StereoGain ComputeGains();
   uint64_t Step() const;  // source frames per output frame, 32.32
@@ -90,7 +107,7 @@ class DirectSoundBuffer : public rt::Object, private MixSource {
   Sound3DParams set3D_, committed3D_;
   std::vector<std::function<void(Sound3DParams&)>> pending3D_;
   uint64_t pendingSince_ = 0;
-  // The gains last computed, kept while neither this buffer nor its listener changed.
+  /// The gains last computed, kept while neither this buffer nor its listener changed.
   uint64_t changes_ = 0, gainsHeard_ = 0, gainsChanges_ = 0;
   bool gainsValid_ = false;
   StereoGain gains_;

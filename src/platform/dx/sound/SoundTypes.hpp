@@ -5,15 +5,21 @@
 #pragma GCC visibility push(default)
 namespace korva::dx {
 
-// Buffer description: the capability flags and, for buffers made from a format, the size.
+/// Buffer description: the capability flags and, for buffers made from a format, the size.
 struct DSBUFFERDESC {
+  /// DSBCAPS_... flags, the size in bytes, and a reserved word.
+  ///@{
   int32_t lFlags = 0;
   int32_t lBufferBytes = 0;
   int32_t lReserved = 0;
+  ///@}
 };
 
-// PCM wave format (nFormatTag 1). CreateSoundBufferFromFile fills it from the file.
+/// PCM wave format (nFormatTag 1). CreateSoundBufferFromFile fills it from the file.
 struct WAVEFORMATEX {
+  /// The platform's fields in their order: format tag (1, PCM), channels, sample rate, bytes a
+  /// second, bytes a frame, bits a sample, extra size and extra data.
+  ///@{
   int16_t nFormatTag = 0;
   int16_t nChannels = 0;
   int32_t lSamplesPerSec = 0;
@@ -22,12 +28,16 @@ struct WAVEFORMATEX {
   int16_t nBitsPerSample = 0;
   int16_t nSize = 0;
   int32_t lExtra = 0;
+  ///@}
 };
 
-// Play and write cursors of a buffer, in bytes.
+/// Play and write cursors of a buffer, in bytes.
 struct DSCURSORS {
+  /// The play and the write cursor.
+  ///@{
   int32_t lPlay = 0;
   int32_t lWrite = 0;
+  ///@}
 };
 
 inline constexpr int32_t DSSCL_NORMAL = 1;

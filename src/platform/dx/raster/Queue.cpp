@@ -1,0 +1,191 @@
+#include "platform/dx/raster/Queue.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korva::dx::raster {
+
+using namespace detail;
+
+void Rasterizer::Impl::Enqueue(const RenderTarget& t, const DrawSetup& d, int32_t type, int32_t count,
+                               const uint8_t* data, int32_t stride, int lo, int hi, const uint16_t* indices) {
+  Reserve(t, static_cast<size_t>(hi - lo + 1));
+  Queued q;
+  q.ctx = AddCtx(d.c);
+  q.type = type;
+  q.count = count;
+  q.indexed = indices != nullptr;
+  q.nv = hi - lo + 1;
+  q.vtx = vertexBytes.size();
+  vertexBytes.insert(vertexBytes.end(), data + static_cast<size_t>(lo) * stride,
+                     data + (static_cast<size_t>(hi) + 1) * stride);
+  q.idx = indexStore.size();
+  if (indices) {
+    indexStore.resize(q.idx + static_cast<size_t>(count));
+    uint16_t* dst = indexStore.data() + q.idx;
+    for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(indices[i] - lo);
+  }
+  q.light = lightStore.size();
+  lightStore.insert(lightStore.end(), d.v.lights, d.v.lights + d.v.lightCount);
+  q.slots = Slots(type, count);
+  q.v = d.v;
+  q.v.lights = nullptr;
+  q.m = d.m;
+  queuedVertices += static_cast<size_t>(q.nv);
+  queue.push_back(q);
+}
+
+void Rasterizer::Impl::RunSetup(SetupTask& task) {
+  task.prims.clear();
+  task.pairTile.clear();
+  task.pairPrim.clear();
+  task.area = 0;
+  const int tiles = tilesX * tilesY;
+  for (size_t pi = task.firstPiece; pi < task.endPiece; ++pi) {
+    const Piece& piece = pieces[pi];
+    const Queued& q = queue[piece.draw];
+    const DrawCtx& c = Ctx(q.ctx);
+    const ClipVert* vs;
+    if (q.clip >= 0) {
+      vs = clipStore.data() + q.clip;
+    } else {
+      if (task.scratch.size() < static_cast<size_t>(q.nv)) task.scratch.resize(static_cast<size_t>(q.nv));
+      ProcessQueued(q, 0, q.nv, task.scratch.data());
+      vs = task.scratch.data();
+    }
+    const uint16_t* ix = indexStore.data() + q.idx;
+    const uint32_t ctx = q.ctx;
+    Setup su(c, q.m);
+    auto emit = [&](Prim* out, int n) {
+      for (int k = 0; k < n; ++k) {
+        Prim& p = out[k];
+        p.ctx = ctx;
+        const uint32_t index = static_cast<uint32_t>(task.prims.size());
+        task.prims.push_back(p);
+        const int tx0 = p.minX >> kTileShift, tx1 = p.maxX >> kTileShift;
+        const int ty0 = p.minY >> kTileShift, ty1 = p.maxY >> kTileShift;
+        for (int ty = ty0; ty <= ty1; ++ty)
+          for (int tx = tx0; tx <= tx1; ++tx) {
+            task.pairTile.push_back(static_cast<uint32_t>(ty * tilesX + tx));
+            task.pairPrim.push_back(index);
+          }
+        task.area += int64_t(p.maxX - p.minX + 1) * (p.maxY - p.minY + 1);
+      }
+    };
+    if (q.indexed)
+      Assemble(su, q.type, piece.s0, piece.s1, [&](int64_t i) -> const ClipVert& { return vs[ix[i]]; }, emit);
+    else
+      Assemble(su, q.type, piece.s0, piece.s1, [&](int64_t i) -> const ClipVert& { return vs[i]; }, emit);
+  }
+  // Counting sort by tile; stable, so each bin keeps the order of submission.
+  task.binStart.assign(static_cast<size_t>(tiles) + 1, 0);
+  for (uint32_t t : task.pairTile) ++task.binStart[t + 1];
+  for (int t = 0; t < tiles; ++t) task.binStart[t + 1] += task.binStart[t];
+  task.binPrims.resize(task.pairPrim.size());
+  task.cursor.assign(task.binStart.begin(), task.binStart.end() - 1);
+  for (size_t e = 0; e < task.pairPrim.size(); ++e) task.binPrims[task.cursor[task.pairTile[e]]++] = task.pairPrim[e];
+}
+
+// Draws every queued draw: vertices of big draws, then set-up and binning, then the tiles, each
+// phase spread over the workers. Within a tile the primitives keep the order of submission.
+void Rasterizer::Impl::Flush() {
+  if (queue.empty()) return;
+  const int workers = pool.Size() + 1;
+
+  // Vertices of big draws, in chunks; small draws are transformed by their set-up task.
+  size_t clipTotal = 0;
+  vertexJobs.clear();
+  for (size_t d = 0; d < queue.size(); ++d) {
+    Queued& q = queue[d];
+    q.clip = -1;
+    if (q.nv < kBigDraw) continue;
+    q.clip = static_cast<int64_t>(clipTotal);
+    clipTotal += static_cast<size_t>(q.nv);
+    for (int v = 0; v < q.nv; v += kVertexChunk) vertexJobs.emplace_back(d, v);
+  }
+  if (!vertexJobs.empty()) {
+    if (clipStore.size() < clipTotal) clipStore.resize(clipTotal);
+    Run(static_cast<int>(vertexJobs.size()), vertexJobs.size() > 1, [&](int job, int) {
+      const Queued& q = queue[vertexJobs[static_cast<size_t>(job)].first];
+      const int first = vertexJobs[static_cast<size_t>(job)].second;
+      const int n = std::min(kVertexChunk, q.nv - first);
+      ProcessQueued(q, first, n, clipStore.data() + q.clip + first);
+    });
+  }
+
+  // Set-up and tiles in rounds of a bounded number of primitive positions, so that a huge draw
+  // does not hold all its primitives at once.
+  int64_t totalSlots = 0;
+  for (const Queued& q : queue) totalSlots += q.slots;
+  const int tiles = tilesX * tilesY;
+  for (int i = 0; i < workers; ++i) BatchFor(i);
+  size_t draw = 0;
+  int64_t at = 0;  // next position of queue[draw]
+  while (draw < queue.size()) {
+    const int64_t roundSlots = std::min(totalSlots, kRoundSlots);
+    totalSlots -= roundSlots;
+    // Big draws split, small ones grouped, about equal work per task.
+    const int wantTasks = roundSlots < 512 ? 1 : static_cast<int>(std::min<int64_t>(4 * workers, (roundSlots + 255) / 256));
+    const int64_t perTask = std::max<int64_t>(1, (roundSlots + wantTasks - 1) / wantTasks);
+    pieces.clear();
+    taskCount = 0;
+    int64_t inTask = 0, left = roundSlots;
+    size_t firstPiece = 0;
+    while (draw < queue.size() && left > 0) {
+      const Queued& q = queue[draw];
+      if (at >= q.slots) {
+        ++draw, at = 0;
+        continue;
+      }
+      const int64_t n = std::min({q.slots - at, perTask - inTask, left});
+      pieces.push_back(Piece{draw, at, at + n});
+      at += n, inTask += n, left -= n;
+      if (inTask >= perTask || left == 0) {
+        if (tasks.size() <= taskCount) tasks.resize(taskCount + 1);
+        tasks[taskCount].firstPiece = firstPiece;
+        tasks[taskCount].endPiece = pieces.size();
+        ++taskCount;
+        firstPiece = pieces.size();
+        inTask = 0;
+      }
+    }
+    while (draw < queue.size() && at >= queue[draw].slots) ++draw, at = 0;
+    Run(static_cast<int>(taskCount), taskCount > 1, [&](int t, int) { RunSetup(tasks[static_cast<size_t>(t)]); });
+
+    // Tiles, the busiest first.
+    tileLoad.assign(static_cast<size_t>(tiles), 0);
+    int64_t area = 0;
+    for (size_t t = 0; t < taskCount; ++t) {
+      const SetupTask& st = tasks[t];
+      area += st.area;
+      for (int i = 0; i < tiles; ++i) tileLoad[i] += st.binStart[i + 1] - st.binStart[i];
+    }
+    activeTiles.clear();
+    for (int i = 0; i < tiles; ++i)
+      if (tileLoad[i]) activeTiles.push_back(i);
+    std::stable_sort(activeTiles.begin(), activeTiles.end(), [&](int a, int b) { return tileLoad[a] > tileLoad[b]; });
+    auto drawTile = [&](int index, int worker) {
+      const int tile = activeTiles[static_cast<size_t>(index)];
+      const int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
+      Batch& b = *batches[static_cast<size_t>(worker)];
+      for (size_t t = 0; t < taskCount; ++t) {
+        const SetupTask& st = tasks[t];
+        for (uint32_t e = st.binStart[tile]; e < st.binStart[tile + 1]; ++e) {
+          const Prim& p = st.prims[st.binPrims[e]];
+          RasterPrim(Ctx(p.ctx), p, x0, y0, x0 + kTile, y0 + kTile, b);
+        }
+      }
+    };
+    Run(static_cast<int>(activeTiles.size()), area >= 4096 && activeTiles.size() >= 2, drawTile);
+  }
+
+  queue.clear();
+  vertexBytes.clear();
+  indexStore.clear();
+  lightStore.clear();
+  ctxBytes.clear();
+  lastCtxSize = 0;
+  queuedVertices = 0;
+}
+
+}  // namespace korva::dx::raster

@@ -1,0 +1,189 @@
+#pragma once
+// The queue of deferred draws and the binner: queued draws are transformed, set up, binned to
+// 64 x 64 pixel tiles and drawn tile by tile on the worker threads.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/dx/raster/DrawState.hpp"
+#include "platform/dx/raster/Pipeline.hpp"
+#include "platform/dx/raster/Pool.hpp"
+
+namespace korva::dx::raster {
+
+namespace detail {
+
+constexpr int kTileShift = 6;  // 64 x 64 pixel tiles
+constexpr int kTile = 1 << kTileShift;
+// Limits of the queue: beyond them the queued draws are drawn before the next one is taken.
+constexpr size_t kMaxQueuedDraws = 16384;
+constexpr size_t kMaxQueuedVertices = size_t(1) << 18;
+constexpr int kVertexChunk = 2048;  // vertices per task of the vertex phase
+constexpr int kBigDraw = 4096;      // draws with more vertices are transformed in their own phase
+constexpr int64_t kRoundSlots = int64_t(1) << 17;  // primitive positions set up before their tiles are drawn
+
+// Primitive positions of an assembled draw: the count of (i, i + 1, i + 2)-style steps.
+inline int64_t Slots(int32_t type, int32_t count) {
+  switch (type) {
+    case prim::POINTLIST: return count;
+    case prim::LINELIST: return count / 2;
+    case prim::LINESTRIP: return count - 1;
+    case prim::TRIANGLELIST: return count / 3;
+    default: return count - 2;  // strip, fan
+  }
+}
+
+// Sets up the primitives at positions [s0, s1) of a draw; at(i) gives the processed vertex of
+// element i (an index for indexed draws), emit(out, n) takes the records of one position.
+template <class At, class EmitFn>
+void Assemble(const Setup& su, int32_t type, int64_t s0, int64_t s1, const At& at, EmitFn&& emit) {
+  Prim out[kSetupOut];
+  switch (type) {
+    case prim::POINTLIST:
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Point(at(s), out));
+      break;
+    case prim::LINELIST:
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Line(at(2 * s), at(2 * s + 1), at(2 * s), out));
+      break;
+    case prim::LINESTRIP:
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Line(at(s), at(s + 1), at(s), out));
+      break;
+    case prim::TRIANGLELIST:
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Triangle(at(3 * s), at(3 * s + 1), at(3 * s + 2), at(3 * s), out));
+      break;
+    case prim::TRIANGLESTRIP:
+      for (int64_t s = s0; s < s1; ++s) {
+        if (s & 1)
+          emit(out, su.Triangle(at(s), at(s + 2), at(s + 1), at(s), out));
+        else
+          emit(out, su.Triangle(at(s), at(s + 1), at(s + 2), at(s), out));
+      }
+      break;
+    default:  // fan
+      for (int64_t s = s0; s < s1; ++s) emit(out, su.Triangle(at(0), at(s + 1), at(s + 2), at(s + 1), out));
+      break;
+  }
+}
+
+}  // namespace detail
+
+using namespace detail;  // an internal header: the pipeline's own types
+
+struct Rasterizer::Impl {
+  int threads = 0;
+  bool deferred = false;
+  Pool pool;
+  std::vector<std::unique_ptr<Batch>> batches;
+  std::vector<ClipVert> verts;  // vertices of an immediate draw
+  std::vector<LightV> lights;
+  DrawSetup setup;
+
+  // The queue (with worker threads): draws keep copies of their vertex records, indices and
+  // lights, and are transformed, set up, binned and drawn by Flush().
+  struct Queued {
+    uint32_t ctx;  // offset of the context in ctxBytes
+    int32_t type, count;
+    bool indexed;
+    int32_t nv;          // vertex records kept (those the draw references)
+    size_t vtx;          // offset of the records in vertexBytes
+    size_t idx;          // offset of the indices (less the lowest one) in indexStore
+    size_t light;        // offset of the lights in lightStore
+    int64_t slots;       // primitive positions
+    int64_t clip = -1;   // offset of the processed vertices in clipStore (big draws)
+    VertexCtx v;
+    ScreenMap m;
+  };
+  std::vector<Queued> queue;
+  // Contexts of the queued draws, each up to its last used stage; a draw with the same
+  // context as the draw before it shares that one.
+  std::vector<uint8_t> ctxBytes;
+  size_t lastCtx = 0, lastCtxSize = 0;
+  std::vector<uint8_t> vertexBytes;
+  std::vector<uint16_t> indexStore;
+  std::vector<LightV> lightStore;
+  std::vector<ClipVert> clipStore;
+  size_t queuedVertices = 0;
+  RenderTarget queuedTarget;  // target of the queued draws
+  int tilesX = 0, tilesY = 0;
+
+  // Set-up work: consecutive positions of consecutive draws, with the primitives they made
+  // binned to the tiles they touch (submission order kept inside each bin).
+  struct Piece {
+    size_t draw;
+    int64_t s0, s1;
+  };
+  struct alignas(64) SetupTask {  // a cache line of its own: tasks fill their vectors side by side
+    size_t firstPiece = 0, endPiece = 0;
+    std::vector<Prim> prims;
+    std::vector<uint32_t> pairTile, pairPrim;  // (tile, primitive) in emission order
+    std::vector<uint32_t> binStart;            // tiles + 1 offsets into binPrims
+    std::vector<uint32_t> binPrims, cursor;
+    std::vector<ClipVert> scratch;             // processed vertices of small draws
+    int64_t area = 0;
+  };
+  std::vector<Piece> pieces;
+  std::vector<SetupTask> tasks;
+  size_t taskCount = 0;
+  std::vector<std::pair<size_t, int>> vertexJobs;  // (draw, first vertex) of the vertex phase
+  std::vector<int> activeTiles;
+  std::vector<uint32_t> tileLoad;
+
+  Batch& BatchFor(int worker) {
+    while (static_cast<int>(batches.size()) <= worker) batches.push_back(std::make_unique<Batch>());
+    return *batches[worker];
+  }
+  bool Parallel() const { return pool.Size() > 0; }
+  bool Queueing() const { return Parallel(); }  // without workers every draw is drawn at once
+
+  static bool SameTarget(const RenderTarget& a, const RenderTarget& b) {
+    return a.color.bits == b.color.bits && a.color.width == b.color.width && a.color.height == b.color.height &&
+           a.color.pitch == b.color.pitch && a.color.format == b.color.format && a.depth.bits == b.depth.bits &&
+           a.depth.width == b.depth.width && a.depth.height == b.depth.height && a.depth.pitch == b.depth.pitch &&
+           a.depth.format == b.depth.format;
+  }
+
+  const DrawCtx& Ctx(uint32_t offset) const { return *reinterpret_cast<const DrawCtx*>(ctxBytes.data() + offset); }
+  uint32_t AddCtx(const DrawCtx& c) {
+    const size_t size = CtxBytes(c);
+    if (lastCtxSize == size && SameCtx(Ctx(static_cast<uint32_t>(lastCtx)), c)) return static_cast<uint32_t>(lastCtx);
+    const size_t at = ctxBytes.size();
+    ctxBytes.resize(at + ((size + 15) & ~size_t(15)));
+    std::memcpy(ctxBytes.data() + at, &c, size);
+    lastCtx = at, lastCtxSize = size;
+    return static_cast<uint32_t>(at);
+  }
+  // Makes the queue ready for an entry on `t` that keeps `vertices` more vertex records.
+  void Reserve(const RenderTarget& t, size_t vertices) {
+    if (!queue.empty() && (!SameTarget(t, queuedTarget) || queue.size() >= kMaxQueuedDraws ||
+                           queuedVertices + vertices > kMaxQueuedVertices))
+      Flush();
+    if (queue.empty()) {
+      queuedTarget = t;
+      tilesX = (t.color.width + kTile - 1) >> kTileShift;
+      tilesY = (t.color.height + kTile - 1) >> kTileShift;
+    }
+  }
+  void Enqueue(const RenderTarget& t, const DrawSetup& d, int32_t type, int32_t count, const uint8_t* data, int32_t stride,
+               int lo, int hi, const uint16_t* indices);
+  void ProcessQueued(const Queued& q, int first, int count, ClipVert* out) const {
+    VertexCtx v = q.v;
+    v.lights = lightStore.data() + q.light;
+    ProcessVertices(v, vertexBytes.data() + q.vtx, first, count, out);
+  }
+  void RunSetup(SetupTask& task);
+  void Flush();
+  void Run(int runCount, bool parallel, const std::function<void(int, int)>& fn) {
+    if (parallel)
+      pool.Run(runCount, fn);
+    else
+      for (int i = 0; i < runCount; ++i) fn(i, 0);
+  }
+
+  int32_t Draw(const DeviceState& state, const RenderTarget& target, int32_t type, uint32_t fvfCode,
+               const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
+};
+
+}  // namespace korva::dx::raster
