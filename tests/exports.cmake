@@ -12,9 +12,11 @@ set(exported
   "DllGetClassObject$" "SysAllocString$" "korva::korva_DX7::korva_DX7\\(\\)" "korva::cMATH::"
   "korva::cCOLLISION::" "korva::ztimer::" "korva::cKorva_MDLfile::" "korva::cKorva_landScape::"
   "korva::cKorva_Sound::" "korva::dx::Platform::Reset\\(\\)" "korva::dx::DirectX7::"
-  "korva::dx::DirectDrawSurface7::Lock" "korva::rt::Error$" "korva::rt::Variant::")
+  "korva::dx::DirectDrawSurface7::Lock" "korva::rt::Error$" "korva::rt::Variant::"
+  "korva::com::TypeLibraryIdl")
 set(hidden
-  "korva::dx::raster::" "korva::dx::TheMachine\\(\\)" "korva::win::TheGdiTable\\(\\)" "korva::com::"
+  "korva::dx::raster::" "korva::dx::TheMachine\\(\\)" "korva::win::TheGdiTable\\(\\)" "korva::com::EnumName"
+  "korva::com::Thunker" "korva::com::Marshal"
   "korva::MDLmod::" "korva::dx::MusicSynth::" "korva::dx::xfile::" "korva::Mesh::" "korva::win::DecodeJpeg")
 foreach(pattern IN LISTS exported)
   set(found ${lines})

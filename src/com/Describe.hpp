@@ -121,8 +121,8 @@ const std::vector<EnumDesc>& Enums();
 const ClassDesc* ClassOf(const rt::Object& object);
 const ClassDesc* ClassByName(const std::string& name);
 const ClassDesc* ClassById(const GUID& clsid);
-// The IDL text of the type library.
-std::string TypeLibraryIdl();
+// The IDL text of the type library (exported: hosts read it).
+KORVA_API std::string TypeLibraryIdl();
 GUID LibraryId();
 GUID NameGuid(const std::string& name);
 bool SameGuid(const GUID& a, const GUID& b);
