@@ -205,6 +205,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SysFreeString(ex.bstrSource);
     SysFreeString(ex.bstrDescription);
   }
+  // The type information answers any index and member id.
+  ITypeInfo* ti = nullptr;
+  if (in.n && d->lpVtbl->GetTypeInfo(d, in.Byte() % 2, 0, &ti) == S_OK) {
+    FUNCDESC* fd = nullptr;
+    if (ti->lpVtbl->GetFuncDesc(ti, in.Byte(), &fd) == S_OK) ti->lpVtbl->ReleaseFuncDesc(ti, fd);
+    BSTR names[4];
+    uint32_t n = 0;
+    const MEMBERID id = static_cast<MEMBERID>(static_cast<int8_t>(in.Byte()));
+    if (ti->lpVtbl->GetNames(ti, id, names, in.Byte() % 5, &n) == S_OK)
+      while (n) SysFreeString(names[--n]);
+    ITypeInfo* ref = nullptr;
+    ti->lpVtbl->GetRefTypeInfo(ti, static_cast<HREFTYPE>(in.Byte()) << (in.Byte() % 14), &ref);
+    ti->lpVtbl->Release(ti);
+  }
   d->lpVtbl->Release(d);
   if (other) other->lpVtbl->Release(other);
   return 0;

@@ -136,6 +136,36 @@ std::string FoldName(const std::string& utf8) {
   return out;
 }
 
+namespace {
+
+// A record or a typed array that a host put into a Variant parameter. The run time's Variant
+// holds no such values, so the component keeps its own copy behind an object and gives the
+// same value back whenever the Variant leaves again (a stored property, a written-back
+// argument); members that compute with it fail as with any object.
+class HeldValue : public rt::Object {
+ public:
+  HeldValue() { VariantInit(&value); }
+  ~HeldValue() override { VariantClear(&value); }
+  VARIANT value;
+};
+
+rt::Variant Hold(const VARIANT& v) {
+  VARIANT flat = v;
+  if (v.vt & VT_BYREF) {
+    flat.vt = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
+    if (v.vt & VT_ARRAY) flat.parray = *v.pparray;  // a by-reference record keeps its fields
+  }
+  if ((flat.vt & VT_TYPEMASK) == VT_RECORD && !(flat.vt & VT_ARRAY) &&
+      (!flat.brecVal.pvRecord || !flat.brecVal.pRecInfo))
+    throw DispFault{E_POINTER};
+  rt::Ref<HeldValue> held = rt::New<HeldValue>();
+  const HRESULT hr = VariantCopy(&held->value, &flat);
+  if (hr != S_OK) throw DispFault{hr == E_NOTIMPL ? DISP_E_BADVARTYPE : hr};
+  return rt::Variant(rt::Ref<rt::Object>(held));
+}
+
+}  // namespace
+
 rt::Variant FromVariant(const VARIANT& in) {
   const VARIANT& v = Deref(in);
   const bool byref = (v.vt & VT_BYREF) != 0;
@@ -187,7 +217,10 @@ rt::Variant FromVariant(const VARIANT& in) {
         items.push_back(FromVariant(static_cast<const VARIANT*>(psa->pvData)[i]));
       return rt::Variant::MakeArray(psa->rgsabound[0].lLbound, std::move(items));
     }
+    case VT_RECORD:
+      return Hold(v);
     default:
+      if (v.vt & VT_ARRAY) return Hold(v);
       throw DispFault{DISP_E_BADVARTYPE};
   }
 }
@@ -233,6 +266,11 @@ void ToVariant(const rt::Variant& value, VARIANT* out) {
       out->vt = VT_BSTR;
       break;
     case rt::VarType::Object:
+      if (const auto* held = dynamic_cast<const HeldValue*>(value.RawObject().get())) {
+        const HRESULT hr = VariantCopy(out, &held->value);
+        if (hr != S_OK) throw DispFault{hr};
+        break;
+      }
       out->pdispVal = Wrap(value.RawObject());
       out->vt = VT_DISPATCH;
       break;
@@ -315,6 +353,7 @@ const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0
 const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IRecordInfo = {0x0000002F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_ITypeInfo = {0x00020401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 BSTR SysAllocStringLen(const OLECHAR* text, uint32_t length) {

@@ -28,8 +28,9 @@ void Describe_Direct3DDevice7(ClassBuilder<dx::Direct3DDevice7>& b) {
 
 const std::vector<const ClassDesc*>& Classes() {
   static const ClassDesc engine = Make<korva_DX7>("korva_DX7", Describe_korva_DX7);
-  // cKorva_Xfile and cKorva_MDLfile take their places after the engine when they land.
+  static const ClassDesc xfile = Make<cKorva_Xfile>("cKorva_Xfile", Describe_cKorva_Xfile);
   static const ClassDesc tds = Make<cKorva_3DSfile>("cKorva_3DSfile", Describe_cKorva_3DSfile);
+  static const ClassDesc mdl = Make<cKorva_MDLfile>("cKorva_MDLfile", Describe_cKorva_MDLfile);
   static const ClassDesc land = Make<cKorva_landScape>("cKorva_landScape", Describe_cKorva_landScape);
   static const ClassDesc sphere = Make<cKorva_Sphere>("cKorva_Sphere", Describe_cKorva_Sphere);
   static const ClassDesc particle = Make<cKorva_Particle>("cKorva_Particle", Describe_cKorva_Particle);
@@ -43,8 +44,8 @@ const std::vector<const ClassDesc*>& Classes() {
     d.create = nullptr;
     return d;
   }();
-  static const std::vector<const ClassDesc*> all{&engine, &tds,  &land,      &sphere, &particle,
-                                                 &ai,     &sound, &math, &collision, &timer, &device};
+  static const std::vector<const ClassDesc*> all{&engine, &xfile, &tds,  &mdl,       &land,  &sphere,
+                                                 &particle, &ai,  &sound, &math, &collision, &timer, &device};
   return all;
 }
 

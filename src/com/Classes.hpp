@@ -5,6 +5,8 @@
 namespace korva::com {
 
 void Describe_korva_DX7(ClassBuilder<korva_DX7>& b);
+void Describe_cKorva_Xfile(ClassBuilder<cKorva_Xfile>& b);
+void Describe_cKorva_MDLfile(ClassBuilder<cKorva_MDLfile>& b);
 void Describe_cKorva_3DSfile(ClassBuilder<cKorva_3DSfile>& b);
 void Describe_cKorva_landScape(ClassBuilder<cKorva_landScape>& b);
 void Describe_cKorva_Sphere(ClassBuilder<cKorva_Sphere>& b);

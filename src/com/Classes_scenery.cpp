@@ -56,7 +56,9 @@ void Describe_cKorva_landScape(ClassBuilder<cKorva_landScape>& b) {
   KM(SetWaterEffect, P("alpha").Bool(), P("AlphaFactor").Opt(0.4f), P("Animated").Bool().Opt(Variant::Bool(false)));
   KM(SetWaterEnable, P("OnOff").Bool());
   KM(SetWaterTextureScale, P("ScaleTexture"));
-  KP(Vscal);
+  // The scale's put stands before its get.
+  KPUT(Vscal);
+  KGET(Vscal);
   KP(vPosition);
   KM(Set_Position, P("X"), P("Y"), P("z"));
   KM(Set_Rotation, P("X"), P("Y"), P("z"));

@@ -52,6 +52,7 @@ struct Param {
   bool boolean = false;
   bool optional = false;
   rt::Variant def = rt::Variant::Missing();
+  const char* enumName = nullptr;  // the enumeration a long parameter is, as the interface names it
 
   Param Opt(rt::Variant d = rt::Variant::Missing()) const {
     Param p = *this;
@@ -64,9 +65,18 @@ struct Param {
     p.boolean = true;
     return p;
   }
+  Param Enum(const char* name) const {
+    Param p = *this;
+    p.enumName = name;
+    return p;
+  }
 };
 inline Param P(const char* name) { return Param{name}; }
 inline Param V(const char* name) { return Param{name, false}; }
+// Arrays and records always travel by pointer, other values when passed by reference.
+inline bool ByPointer(const Param& p, const TypeRef& t) {
+  return p.byRef || (t.vt & VT_ARRAY) || (t.vt & VT_TYPEMASK) == VT_RECORD;
+}
 
 // Arguments of one call, in declaration order (null where the host left them out).
 struct CallArgs {
@@ -89,6 +99,7 @@ struct Accessor {
   Thunk thunk;
   std::vector<TypeRef> args;
   TypeRef ret;
+  int32_t slot = 0;  // table slot of the accessor in the interface
 };
 
 struct Member {
@@ -126,6 +137,11 @@ KORVA_API std::string TypeLibraryIdl();
 GUID LibraryId();
 GUID NameGuid(const std::string& name);
 bool SameGuid(const GUID& a, const GUID& b);
+
+// Names to dispatch ids as GetIDsOfNames answers them (member, then its parameters' indices).
+HRESULT NamesToIds(const ClassDesc* cls, OLECHAR** names, uint32_t count, DISPID* ids);
+// The type information of a class's default interface (a static object).
+ITypeInfo* TypeInfoOf(const ClassDesc& cls);
 
 // ---------------------------------------------------------------------------------------
 // Conversions of one C++ type between VARIANT arguments and values
@@ -405,6 +421,63 @@ struct Marshal<rt::Array<E>> {
   }
 };
 
+// Text arrays travel as SAFEARRAYs of BSTR.
+template <>
+struct Marshal<rt::Array<std::string>> {
+  static VARTYPE Vt(bool) { return static_cast<VARTYPE>(VT_ARRAY | VT_BSTR); }
+  static TypeRef Type(bool) { return TypeRef{Vt(false)}; }
+  static rt::Array<std::string> FromRt(const rt::Variant& v, bool) {
+    if (v.IsMissing()) throw DispFault{DISP_E_PARAMNOTOPTIONAL};
+    throw DispFault{DISP_E_TYPEMISMATCH};
+  }
+  static rt::Array<std::string> In(const VARIANT& a, bool) {
+    const VARIANT& v = Deref(a);
+    rt::Array<std::string> out;
+    if (v.vt == VT_EMPTY) return out;
+    if ((v.vt & ~VT_BYREF) != Vt(false)) throw DispFault{DISP_E_TYPEMISMATCH};
+    if ((v.vt & VT_BYREF) && !v.pparray) throw DispFault{E_POINTER};
+    const SAFEARRAY* psa = (v.vt & VT_BYREF) ? *v.pparray : v.parray;
+    if (!psa) return out;
+    if (psa->cDims != 1 || psa->cbElements != sizeof(BSTR)) throw DispFault{DISP_E_TYPEMISMATCH};
+    const uint32_t n = psa->rgsabound[0].cElements;
+    if (n == 0) return out;
+    if (!psa->pvData) throw DispFault{E_POINTER};
+    const int64_t lb = psa->rgsabound[0].lLbound;
+    if (lb + n - 1 > INT32_MAX) throw DispFault{DISP_E_OVERFLOW};
+    out.ReDim(static_cast<int32_t>(lb), static_cast<int32_t>(lb + n - 1));
+    for (uint32_t i = 0; i < n; ++i) out(static_cast<int32_t>(lb + i)) = ToUtf8(static_cast<BSTR*>(psa->pvData)[i]);
+    return out;
+  }
+  static SAFEARRAY* Make(const rt::Array<std::string>& x) {
+    if (!x.IsDimensioned()) return nullptr;
+    SAFEARRAY* psa = NewVector(VT_BSTR, x.LBound(), static_cast<uint32_t>(x.Count()), sizeof(BSTR), nullptr);
+    try {
+      for (int32_t i = 0; i < x.Count(); ++i) static_cast<BSTR*>(psa->pvData)[i] = ToBstr(x(x.LBound() + i));
+    } catch (...) {
+      SafeArrayDestroy(psa);
+      throw;
+    }
+    return psa;
+  }
+  static void Out(const rt::Array<std::string>& x, VARIANT* out, bool) {
+    VariantInit(out);
+    out->parray = Make(x);
+    out->vt = Vt(false);
+  }
+  static void Store(const rt::Array<std::string>& x, VARIANT* arg, bool b) {
+    if (arg->vt == (VT_BYREF | VT_VARIANT)) {
+      VARIANT fresh;
+      Out(x, &fresh, b);
+      VariantClear(arg->pvarVal);
+      *arg->pvarVal = fresh;
+    } else if (arg->vt == (VT_BYREF | Vt(false))) {
+      SAFEARRAY* fresh = Make(x);
+      SafeArrayDestroy(*arg->pparray);
+      *arg->pparray = fresh;
+    }
+  }
+};
+
 // ---------------------------------------------------------------------------------------
 // Thunks: convert the arguments, call, write the result and the by-reference arguments back
 // ---------------------------------------------------------------------------------------
@@ -468,6 +541,8 @@ struct Thunker {
     Accessor a{k, true, &Entry, {}, {}};
     size_t i = 0;
     ((a.args.push_back(Marshal<Plain<A>>::Type(i < params.size() && params[i].boolean)), ++i), ...);
+    for (size_t k = 0; k < a.args.size() && k < params.size(); ++k)
+      if (params[k].enumName) a.args[k].enumName = params[k].enumName;
     if constexpr (!std::is_void_v<R>) a.ret = Marshal<Plain<R>>::Type(false);
     return a;
   }
@@ -492,7 +567,12 @@ template <class L, class R, class C, class... A>
 struct LambdaCall<L, R (L::*)(C&, A...) const> {
   static R Do(C& o, Plain<A>&... a) { return L{}(o, a...); }
   using T = Thunker<LambdaCall, R, C, A...>;
+  using Value = std::conditional_t<std::is_void_v<R>, std::tuple_element_t<0, std::tuple<Plain<A>..., void>>, Plain<R>>;
 };
+
+// Records are put by reference, values by value.
+template <class T>
+constexpr bool kRecordValue = std::is_class_v<T> && std::is_trivially_copyable_v<T>;
 
 template <class T>
 struct IsRef : std::false_type {};
@@ -513,69 +593,68 @@ struct ClassBuilder {
     d.members.push_back(std::move(m));
     return d.members.back();
   }
+  // Appends an accessor in the next slot.
+  void Push(Member& m, Accessor a) {
+    a.slot = d.nextSlot++;
+    m.accessors.push_back(std::move(a));
+  }
   template <auto Fn>
   void Method(const char* name, std::vector<Param> params = {}, bool retBool = false) {
     Member& m = Add(name, std::move(params), retBool);
-    m.accessors.push_back(MemberCall<Fn>::T::Make(kMethod, m.params));
-    d.nextSlot += 1;
+    Push(m, MemberCall<Fn>::T::Make(kMethod, m.params));
   }
   // A read-only property.
   template <class G>
   void Get(const char* name, G, std::vector<Param> params = {}, bool retBool = false) {
     Member& m = Add(name, std::move(params), retBool);
-    m.accessors.push_back(LambdaCall<G>::T::Make(kGet, m.params));
-    d.nextSlot += 1;
+    Push(m, LambdaCall<G>::T::Make(kGet, m.params));
   }
-  // A property procedure pair with get and put only.
+  // A property procedure pair with get and put only, the value passed by reference.
   template <class G, class S>
   void PropLet(const char* name, G, S) {
     Member& m = Add(name, {Param{"v", true}}, false);
-    m.accessors.push_back(LambdaCall<G>::T::Make(kGet, {}));
-    m.accessors.push_back(LambdaCall<S>::T::Make(kPut, m.params));
-    d.nextSlot += 2;
+    Push(m, LambdaCall<G>::T::Make(kGet, {}));
+    Push(m, LambdaCall<S>::T::Make(kPut, m.params));
   }
   // One accessor of a property whose get and put stand apart in the interface: the member
   // keeps the dispatch id of its first accessor.
-  Member& Part(const char* name, bool boolean) {
+  Member& Part(const char* name, bool boolean, bool byRef) {
     for (Member& m : d.members)
-      if (m.name == name) return m;
-    return Add(name, {Param{"v", false, boolean}}, boolean);
+      if (m.name == name) {
+        m.params[0].byRef = m.params[0].byRef || byRef;
+        return m;
+      }
+    return Add(name, {Param{"v", byRef, boolean}}, boolean);
   }
   template <class G>
-  void GetPart(const char* name, G, bool boolean = false) {
-    Part(name, boolean).accessors.push_back(LambdaCall<G>::T::Make(kGet, {}));
-    d.nextSlot += 1;
+  void GetPart(const char* name, G, bool boolean = false, bool byRef = false) {
+    Push(Part(name, boolean, byRef || kRecordValue<typename LambdaCall<G>::Value>), LambdaCall<G>::T::Make(kGet, {}));
   }
   template <class S>
-  void PutPart(const char* name, S, bool boolean = false) {
-    Member& m = Part(name, boolean);
-    m.accessors.push_back(LambdaCall<S>::T::Make(kPut, m.params));
-    d.nextSlot += 1;
+  void PutPart(const char* name, S, bool boolean = false, bool byRef = false) {
+    Member& m = Part(name, boolean, byRef || kRecordValue<typename LambdaCall<S>::Value>);
+    Push(m, LambdaCall<S>::T::Make(kPut, m.params));
   }
   // A property with get and put (value), or get, unlisted put and putref (object), or get,
   // put and putref (variant).
   template <class G, class S>
   void Prop(const char* name, G, S, bool boolean = false) {
-    Member& m = Add(name, {Param{"v", false, boolean}}, boolean);
     using T = Plain<decltype(LambdaCall<G>::Do(std::declval<C&>()))>;
-    Accessor get = LambdaCall<G>::T::Make(kGet, {});
+    Member& m = Add(name, {Param{"v", kRecordValue<T>, boolean}}, boolean);
     Accessor put = LambdaCall<S>::T::Make(kPut, m.params);
-    m.accessors.push_back(get);
+    Push(m, LambdaCall<G>::T::Make(kGet, {}));
     if constexpr (std::is_same_v<T, rt::Variant>) {
-      m.accessors.push_back(put);
+      Push(m, put);
       put.kind = kPutRef;
-      m.accessors.push_back(put);
-      d.nextSlot += 3;
+      Push(m, put);
     } else if constexpr (IsRef<T>::value) {
       put.listed = false;
-      m.accessors.push_back(put);
+      Push(m, put);
       put.kind = kPutRef;
       put.listed = true;
-      m.accessors.push_back(put);
-      d.nextSlot += 3;
+      Push(m, put);
     } else {
-      m.accessors.push_back(put);
-      d.nextSlot += 2;
+      Push(m, put);
     }
   }
 };

@@ -57,39 +57,25 @@ uint32_t ReleaseImpl(IDispatch* self) {
   return n;
 }
 
-HRESULT GetTypeInfoCountImpl(IDispatch*, uint32_t* pctinfo) {
+HRESULT GetTypeInfoCountImpl(IDispatch* self, uint32_t* pctinfo) {
   if (!pctinfo) return E_INVALIDARG;
-  *pctinfo = 0;  // the description is published as the type library text (TypeLibraryIdl)
+  *pctinfo = Self(self)->cls ? 1 : 0;
   return S_OK;
 }
 
-HRESULT GetTypeInfoImpl(IDispatch*, uint32_t, LCID, ITypeInfo** pp) {
-  if (pp) *pp = nullptr;
-  return static_cast<HRESULT>(0x8002000Bu);  // DISP_E_BADINDEX: no type information at run time
+HRESULT GetTypeInfoImpl(IDispatch* self, uint32_t index, LCID, ITypeInfo** pp) {
+  if (!pp) return E_POINTER;
+  *pp = nullptr;
+  const ClassDesc* cls = Self(self)->cls;
+  if (!cls || index != 0) return DISP_E_BADINDEX;
+  *pp = TypeInfoOf(*cls);
+  (*pp)->lpVtbl->AddRef(*pp);
+  return S_OK;
 }
 
 HRESULT GetIDsOfNamesImpl(IDispatch* self, const IID* riid, OLECHAR** names, uint32_t count, LCID, DISPID* ids) {
-  if (!names || !ids || count == 0) return E_INVALIDARG;
   if (riid && !SameGuid(*riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-  for (uint32_t i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  const ClassDesc* cls = Self(self)->cls;
-  auto text = [&](uint32_t i) {
-    size_t n = 0;
-    if (names[i])
-      while (names[i][n]) ++n;
-    return FoldName(ToUtf8(names[i], n));
-  };
-  const Member* m = cls && names[0] ? cls->Find(text(0)) : nullptr;
-  if (!m) return DISP_E_UNKNOWNNAME;
-  ids[0] = m->id;
-  HRESULT hr = S_OK;
-  for (uint32_t i = 1; i < count; ++i) {
-    const std::string want = names[i] ? text(i) : std::string();
-    for (size_t p = 0; p < m->params.size(); ++p)
-      if (FoldName(m->params[p].name) == want) ids[i] = static_cast<DISPID>(p);
-    if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
-  }
-  return hr;
+  return NamesToIds(Self(self)->cls, names, count, ids);
 }
 
 HRESULT Fail(HRESULT hr, const CallArgs& ca, uint32_t cArgs, uint32_t* argErr) {
@@ -239,6 +225,28 @@ const IRecordInfoVtbl kRecordInfoVtbl = {RiQuery,    RiAddRef,     RiRelease,   
                                          RiCopy,     RiGuid,       RiName,           RiSize,     RiTypeInfo,
                                          RiGetField, RiGetFieldNoCopy, RiPutField,   RiPutField, RiGetFieldNames,
                                          RiMatching, RiCreate,     RiCreateCopy,     RiDestroy};
+
+HRESULT NamesToIds(const ClassDesc* cls, OLECHAR** names, uint32_t count, DISPID* ids) {
+  if (!names || !ids || count == 0) return E_INVALIDARG;
+  for (uint32_t i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  auto text = [&](uint32_t i) {
+    size_t n = 0;
+    if (names[i])
+      while (names[i][n]) ++n;
+    return FoldName(ToUtf8(names[i], n));
+  };
+  const Member* m = cls && names[0] ? cls->Find(text(0)) : nullptr;
+  if (!m) return DISP_E_UNKNOWNNAME;
+  ids[0] = m->id;
+  HRESULT hr = S_OK;
+  for (uint32_t i = 1; i < count; ++i) {
+    const std::string want = names[i] ? text(i) : std::string();
+    for (size_t p = 0; p < m->params.size(); ++p)
+      if (FoldName(m->params[p].name) == want) ids[i] = static_cast<DISPID>(p);
+    if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+  }
+  return hr;
+}
 
 void* NewRecordCopy(const RecordDesc& d, const void* src) {
   void* p = std::malloc(d.size);

@@ -80,7 +80,7 @@ std::string DefaultText(const rt::Variant& v) {
 }
 
 std::string ParamText(const Param& p, const TypeRef& t) {
-  const bool pointer = p.byRef || (t.vt & VT_ARRAY) || (t.vt & VT_TYPEMASK) == VT_RECORD;
+  const bool pointer = ByPointer(p, t);
   std::string attrs = pointer ? "in, out" : "in";
   std::string note;
   if (p.optional) {
@@ -110,7 +110,8 @@ void WriteInterface(std::ostringstream& o, const ClassDesc& c) {
       if (a.kind == kPutRef) o << ", propputref";
       o << "] ";
       if (a.kind == kPut || a.kind == kPutRef) {
-        o << "void " << m.name << "([in] " << FullType(a.args[0]) << " rhs);\n";
+        o << "void " << m.name << "([in] " << FullType(a.args[0]) << (ByPointer(m.params[0], a.args[0]) ? "*" : "")
+          << " rhs);\n";
         continue;
       }
       if (a.ret.vt == VT_EMPTY)

@@ -104,6 +104,9 @@ enum VARENUM {
   VT_UINT = 23,
   VT_VOID = 24,
   VT_HRESULT = 25,
+  VT_PTR = 26,
+  VT_SAFEARRAY = 27,
+  VT_USERDEFINED = 29,
   VT_RECORD = 36,
   VT_ARRAY = 0x2000,
   VT_BYREF = 0x4000,
@@ -156,7 +159,7 @@ typedef struct SAFEARRAY {
   /** @} */
 } SAFEARRAY;
 
-/** The interfaces (each a pointer to its table); ITypeInfo is never given out. */
+/** The interfaces (each a pointer to its table). */
 /** @{ */
 typedef struct IUnknown IUnknown;
 typedef struct IDispatch IDispatch;
@@ -263,7 +266,7 @@ struct IUnknown {
     ids (any case) and Invoke. */
 typedef struct IDispatchVtbl {
   /** @{ */
-  /** IUnknown's slots, GetTypeInfoCount (0), GetTypeInfo, GetIDsOfNames (DISPID_UNKNOWN and DISP_E_UNKNOWNNAME for a name the class lacks) and Invoke. */
+  /** IUnknown's slots, GetTypeInfoCount (1), GetTypeInfo (index 0: the class's interface), GetIDsOfNames (DISPID_UNKNOWN and DISP_E_UNKNOWNNAME for a name the class lacks) and Invoke. */
   HRESULT (*QueryInterface)(IDispatch* self, const IID* riid, void** ppv);
   uint32_t (*AddRef)(IDispatch* self);
   uint32_t (*Release)(IDispatch* self);
@@ -333,12 +336,203 @@ struct IRecordInfo {
   const IRecordInfoVtbl* lpVtbl;
 };
 
+/* Type information of an interface (the standard's layouts for a 64-bit data model). */
+/** A member's dispatch id in type information, and a reference to another type (a record or an
+    enumeration that a parameter names); MEMBERID_NIL stands for the type itself. */
+/** @{ */
+typedef int32_t MEMBERID;
+typedef uint32_t HREFTYPE;
+#define MEMBERID_NIL ((MEMBERID)-1)
+/** @} */
+
+/** What a type is: the interfaces are TKIND_DISPATCH, records TKIND_RECORD, enumerations
+    TKIND_ENUM. */
+typedef enum TYPEKIND {
+  /** @{ */
+  TKIND_ENUM = 0,
+  TKIND_RECORD = 1,
+  TKIND_MODULE = 2,
+  TKIND_INTERFACE = 3,
+  TKIND_DISPATCH = 4,
+  TKIND_COCLASS = 5,
+  TKIND_ALIAS = 6,
+  TKIND_UNION = 7
+  /** @} */
+} TYPEKIND;
+
+/** How a function is reached (FUNC_DISPATCH: through Invoke), which accessor it is (the Invoke
+    flags), and its calling convention. */
+/** @{ */
+typedef enum FUNCKIND { FUNC_VIRTUAL = 0, FUNC_PUREVIRTUAL = 1, FUNC_NONVIRTUAL = 2, FUNC_STATIC = 3, FUNC_DISPATCH = 4 } FUNCKIND;
+typedef enum INVOKEKIND {
+  INVOKE_FUNC = 1,
+  INVOKE_PROPERTYGET = 2,
+  INVOKE_PROPERTYPUT = 4,
+  INVOKE_PROPERTYPUTREF = 8
+} INVOKEKIND;
+typedef enum CALLCONV { CC_FASTCALL = 0, CC_CDECL = 1, CC_MSCPASCAL = 2, CC_MACPASCAL = 3, CC_STDCALL = 4 } CALLCONV;
+/** @} */
+
+/** Flags of a type (TYPEATTR.wTypeFlags) and of a parameter (PARAMDESC.wParamFlags): in, out
+    (by reference), optional, with a default value. */
+/** @{ */
+#define TYPEFLAG_FHIDDEN 0x10
+#define TYPEFLAG_FDUAL 0x40
+#define TYPEFLAG_FDISPATCHABLE 0x1000
+#define PARAMFLAG_NONE 0x00
+#define PARAMFLAG_FIN 0x01
+#define PARAMFLAG_FOUT 0x02
+#define PARAMFLAG_FRETVAL 0x08
+#define PARAMFLAG_FOPT 0x10
+#define PARAMFLAG_FHASDEFAULT 0x20
+/** @} */
+
+/** A type: vt, with the pointed-to or element type for VT_PTR and VT_SAFEARRAY, or the
+    referenced type for VT_USERDEFINED (a record or an enumeration, see GetRefTypeInfo). */
+typedef struct TYPEDESC {
+  union {
+    struct TYPEDESC* lptdesc;
+    void* lpadesc;
+    HREFTYPE hreftype;
+  };
+  /** The type's VARENUM. */
+  VARTYPE vt;
+} TYPEDESC;
+
+/** Reserved words of the standard (always 0 here). */
+typedef struct IDLDESC {
+  /** Reserved. */
+  /** @{ */
+  uintptr_t dwReserved;
+  uint16_t wIDLFlags;
+  /** @} */
+} IDLDESC;
+
+/** A parameter's default value: its size in bytes, then the value. */
+typedef struct PARAMDESCEX {
+  /** The size of this record and the default value. */
+  /** @{ */
+  uint32_t cBytes;
+  VARIANTARG varDefaultValue;
+  /** @} */
+} PARAMDESCEX;
+
+/** A parameter's flags (PARAMFLAG_...) and, with PARAMFLAG_FHASDEFAULT, its default. */
+typedef struct PARAMDESC {
+  /** The default (or null) and the flags. */
+  /** @{ */
+  PARAMDESCEX* pparamdescex;
+  uint16_t wParamFlags;
+  /** @} */
+} PARAMDESC;
+
+/** A parameter or a result: its type and its flags. */
+typedef struct ELEMDESC {
+  /** The type. */
+  TYPEDESC tdesc;
+  union {
+    IDLDESC idldesc;
+    PARAMDESC paramdesc;
+  };
+} ELEMDESC;
+
+/** A type's description (GetTypeAttr; give it back with ReleaseTypeAttr): its id, kind, number
+    of functions, the size of an instance and of its table, its flags and version. */
+typedef struct TYPEATTR {
+  /** The standard's fields, in its order. */
+  /** @{ */
+  GUID guid;
+  LCID lcid;
+  uint32_t dwReserved;
+  MEMBERID memidConstructor;
+  MEMBERID memidDestructor;
+  OLECHAR* lpstrSchema;
+  uint32_t cbSizeInstance;
+  TYPEKIND typekind;
+  uint16_t cFuncs;
+  uint16_t cVars;
+  uint16_t cImplTypes;
+  uint16_t cbSizeVft;
+  uint16_t cbAlignment;
+  uint16_t wTypeFlags;
+  uint16_t wMajorVerNum;
+  uint16_t wMinorVerNum;
+  TYPEDESC tdescAlias;
+  IDLDESC idldescType;
+  /** @} */
+} TYPEATTR;
+
+/** One function of an interface (GetFuncDesc; give it back with ReleaseFuncDesc): its dispatch
+    id, parameters, kind and accessor, the number of parameters and of optional ones, its slot
+    (oVft, in bytes), and its result. */
+typedef struct FUNCDESC {
+  /** The standard's fields, in its order. */
+  /** @{ */
+  MEMBERID memid;
+  HRESULT* lprgscode;
+  ELEMDESC* lprgelemdescParam;
+  FUNCKIND funckind;
+  INVOKEKIND invkind;
+  CALLCONV callconv;
+  int16_t cParams;
+  int16_t cParamsOpt;
+  int16_t oVft;
+  int16_t cScodes;
+  ELEMDESC elemdescFunc;
+  uint16_t wFuncFlags;
+  /** @} */
+} FUNCDESC;
+
+/** The ITypeInfo table, in the standard's slot order. */
+typedef struct ITypeInfoVtbl {
+  /** @{ */
+  /** IUnknown's slots; GetTypeAttr, GetFuncDesc (TYPE_E_ELEMENTNOTFOUND past the last
+      function), GetNames (the member's name, then its parameters'), GetIDsOfNames (as
+      IDispatch's), Invoke (through the IDispatch given as the instance), GetDocumentation (the
+      name), GetRefTypeInfo (the records and enumerations that parameters name) and the
+      releases; the others answer E_NOTIMPL, or TYPE_E_ELEMENTNOTFOUND for the variables and
+      base types, which there are none of. */
+  HRESULT (*QueryInterface)(ITypeInfo* self, const IID* riid, void** ppv);
+  uint32_t (*AddRef)(ITypeInfo* self);
+  uint32_t (*Release)(ITypeInfo* self);
+  HRESULT (*GetTypeAttr)(ITypeInfo* self, TYPEATTR** ppTypeAttr);
+  HRESULT (*GetTypeComp)(ITypeInfo* self, void** ppTComp);
+  HRESULT (*GetFuncDesc)(ITypeInfo* self, uint32_t index, FUNCDESC** ppFuncDesc);
+  HRESULT (*GetVarDesc)(ITypeInfo* self, uint32_t index, void** ppVarDesc);
+  HRESULT (*GetNames)(ITypeInfo* self, MEMBERID memid, BSTR* rgBstrNames, uint32_t cMaxNames, uint32_t* pcNames);
+  HRESULT (*GetRefTypeOfImplType)(ITypeInfo* self, uint32_t index, HREFTYPE* pRefType);
+  HRESULT (*GetImplTypeFlags)(ITypeInfo* self, uint32_t index, int32_t* pImplTypeFlags);
+  HRESULT (*GetIDsOfNames)(ITypeInfo* self, OLECHAR** rgszNames, uint32_t cNames, MEMBERID* pMemId);
+  HRESULT (*Invoke)(ITypeInfo* self, void* pvInstance, MEMBERID memid, uint16_t wFlags, DISPPARAMS* pDispParams,
+                    VARIANT* pVarResult, EXCEPINFO* pExcepInfo, uint32_t* puArgErr);
+  HRESULT (*GetDocumentation)(ITypeInfo* self, MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
+                              uint32_t* pdwHelpContext, BSTR* pBstrHelpFile);
+  HRESULT (*GetDllEntry)(ITypeInfo* self, MEMBERID memid, INVOKEKIND invKind, BSTR* pBstrDllName, BSTR* pBstrName,
+                         uint16_t* pwOrdinal);
+  HRESULT (*GetRefTypeInfo)(ITypeInfo* self, HREFTYPE hRefType, ITypeInfo** ppTInfo);
+  HRESULT (*AddressOfMember)(ITypeInfo* self, MEMBERID memid, INVOKEKIND invKind, void** ppv);
+  HRESULT (*CreateInstance)(ITypeInfo* self, IUnknown* pUnkOuter, const IID* riid, void** ppvObj);
+  HRESULT (*GetMops)(ITypeInfo* self, MEMBERID memid, BSTR* pBstrMops);
+  HRESULT (*GetContainingTypeLib)(ITypeInfo* self, void** ppTLib, uint32_t* pIndex);
+  void (*ReleaseTypeAttr)(ITypeInfo* self, TYPEATTR* pTypeAttr);
+  void (*ReleaseFuncDesc)(ITypeInfo* self, FUNCDESC* pFuncDesc);
+  void (*ReleaseVarDesc)(ITypeInfo* self, void* pVarDesc);
+  /** @} */
+} ITypeInfoVtbl;
+/** A type's description at run time, as IDispatch::GetTypeInfo gives it. */
+struct ITypeInfo {
+  /** Its table. */
+  const ITypeInfoVtbl* lpVtbl;
+};
+
+
 /** The standard interface ids; IID_NULL is the riid of GetIDsOfNames and Invoke. */
 /** @{ */
 extern KORVA_API const IID IID_IUnknown;
 extern KORVA_API const IID IID_IDispatch;
 extern KORVA_API const IID IID_IClassFactory;
 extern KORVA_API const IID IID_IRecordInfo;
+extern KORVA_API const IID IID_ITypeInfo;
 extern KORVA_API const IID IID_NULL;
 /** @} */
 

@@ -25,6 +25,7 @@ const RecordDesc kMatrix{{&kRecordInfoVtbl}, "D3DMATRIX", sizeof(dx::D3DMATRIX),
                          "float m11; float m12; float m13; float m14; float m21; float m22; float m23; float m24; "
                          "float m31; float m32; float m33; float m34; float m41; float m42; float m43; float m44;"};
 const RecordDesc kBox{{&kRecordInfoVtbl}, "D3DRMBOX", sizeof(dx::D3DRMBOX), "D3DVECTOR min; D3DVECTOR max;"};
+const RecordDesc kQuaternion{{&kRecordInfoVtbl}, "D3DRMQUATERNION", sizeof(dx::D3DRMQUATERNION), "float s; D3DVECTOR v;"};
 // The surface description is handed through whole; its fields belong to the platform library.
 const RecordDesc kSurfaceDesc{{&kRecordInfoVtbl}, "DDSURFACEDESC2", sizeof(dx::DDSURFACEDESC2), nullptr};
 }  // namespace
@@ -38,11 +39,12 @@ template <> const RecordDesc* RecordOf<dx::D3DMATERIAL7>::desc = &kMaterial;
 template <> const RecordDesc* RecordOf<dx::D3DLIGHT7>::desc = &kLight;
 template <> const RecordDesc* RecordOf<dx::D3DMATRIX>::desc = &kMatrix;
 template <> const RecordDesc* RecordOf<dx::D3DRMBOX>::desc = &kBox;
+template <> const RecordDesc* RecordOf<dx::D3DRMQUATERNION>::desc = &kQuaternion;
 template <> const RecordDesc* RecordOf<dx::DDSURFACEDESC2>::desc = &kSurfaceDesc;
 
 const std::vector<const RecordDesc*>& Records() {
   static const std::vector<const RecordDesc*> all{&kVector,   &kVertex, &kLVertex, &kTLVertex, &kColor,
-                                                  &kMaterial, &kLight,  &kMatrix,  &kBox,      &kSurfaceDesc};
+                                                  &kMaterial, &kLight,  &kMatrix,  &kBox,      &kQuaternion, &kSurfaceDesc};
   return all;
 }
 
@@ -56,6 +58,8 @@ const std::vector<EnumDesc>& Enums() {
     {"KORVA_COLLISION_style", {{"IN_BLOX", IN_BLOX}, {"OUTTER_BLOX", OUTTER_BLOX}}},
     {"Korva_VERTEX_type", {{"vertex_TYPE", vertex_TYPE}, {"Light_vertex_TYPE", Light_vertex_TYPE}}},
     {"Korva_PIPELINE_parms", {{"Korva_ZBUFFER_enable", Korva_ZBUFFER_enable}, {"Korva_ZWRITER_enable", Korva_ZWRITER_enable}, {"Korva_LIGHT_enable", Korva_LIGHT_enable}, {"Korva_ALPHA_enable", Korva_ALPHA_enable}, {"Korva_FOG_enable", Korva_FOG_enable}}},
+    {"FillModeEnum", {{"Points", Points}, {"Wireframe", Wireframe}, {"Solid", Solid}}},
+    {"ShadeModeEnum", {{"Flat", Flat}, {"Gouraud", Gouraud}}},
     {"Korva_PARTICLE_STYLE", {{"Korva_POINT_emitting", Korva_POINT_emitting}, {"Korva_EXPLOSION", Korva_EXPLOSION}, {"Korva_SNOW", Korva_SNOW}, {"Korva_SMOKE", Korva_SMOKE}, {"Korva_FONTAIN", Korva_FONTAIN}, {"Korva_FIRE", Korva_FIRE}}},
     {"Korva_PARTICLE_FX_preset", {{"Korva_STATIC_LOCATION", Korva_STATIC_LOCATION}, {"Korva_DYNAMIC_TORNADO", Korva_DYNAMIC_TORNADO}, {"Korva_DYNAMIC_ATOMIC", Korva_DYNAMIC_ATOMIC}}},
     {"Korva_SPHERE_QUALITY", {{"LOW_QUALITY", LOW_QUALITY}, {"NORMAL_QUALITY", NORMAL_QUALITY}, {"HIGH_QUALITY", HIGH_QUALITY}, {"SMOOTH_QUALITY", SMOOTH_QUALITY}}},

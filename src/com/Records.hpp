@@ -14,12 +14,13 @@ template <> const RecordDesc* RecordOf<dx::D3DMATERIAL7>::desc;
 template <> const RecordDesc* RecordOf<dx::D3DLIGHT7>::desc;
 template <> const RecordDesc* RecordOf<dx::D3DMATRIX>::desc;
 template <> const RecordDesc* RecordOf<dx::D3DRMBOX>::desc;
+template <> const RecordDesc* RecordOf<dx::D3DRMQUATERNION>::desc;
 template <> const RecordDesc* RecordOf<dx::DDSURFACEDESC2>::desc;
 
 // Enumerations published by the type library (platform enumerations travel as long).
 #define KORVA_ENUM_LIST(X)                                                                          \
   X(Korva_KEY_CONST) X(MOSS) X(MODA) X(TEXTUREFLAGS) X(KORVA_CONSTRUCTION_CONST) X(KORVA_COLLISION_style) \
-  X(Korva_VERTEX_type) X(Korva_PIPELINE_parms) X(Korva_PARTICLE_STYLE) X(Korva_PARTICLE_FX_preset)      \
+  X(Korva_VERTEX_type) X(Korva_PIPELINE_parms) X(FillModeEnum) X(ShadeModeEnum) X(Korva_PARTICLE_STYLE) X(Korva_PARTICLE_FX_preset)      \
   X(Korva_SPHERE_QUALITY) X(CONST_Korva_VERTEX_TYPE) X(Korva_COLLISION_DETECTION_algorytme)
 #define KORVA_ENUM_DECL(E) template <> __attribute__((visibility("hidden"))) const char* EnumName<E>();
 KORVA_ENUM_LIST(KORVA_ENUM_DECL)

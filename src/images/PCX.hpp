@@ -69,14 +69,16 @@ struct ImageData {
 extern thread_local win::BITMAPINFO256 Bmi256;       ///< the last 8-bit PCX picture
 extern thread_local win::HBITMAP LastBitmap256;      ///< its bitmap (the picture owns it)
 extern thread_local win::BITMAPINFO256 BmiPaint;     ///< used by PaintImageToDC
-extern thread_local TGAHeader LastTGAHeader;
+extern thread_local TGAHeader LastTGAHeader;       ///< the header of the last TGA file read
 
 /// A picture of an 8-bit or 24-bit PCX file, or Nothing (message boxes for the bit depths
 /// and missing palettes this reader does not take; Nothing also when the file cannot be
 /// opened).
+///@{
 rt::Ref<win::Picture> LoadPCX(const std::string& FileName);
 rt::Ref<win::Picture> LoadPCX24(const std::string& FileName);
 rt::Ref<win::Picture> LoadPCX256(const std::string& FileName);
+///@}
 /// Fills image from an uncompressed 24-bit TGA file; any other file leaves it as it was.
 void LoadTGA(const std::string& FileName, ImageData& image);
 /// Draws image at (0, 0) of hdc, top row at the top.

@@ -58,7 +58,8 @@ class Mesh : public rt::Object {
   void LoadLightMaps(const std::string& filename);
   /// Turns the mesh about y to face Point.
   void LookAtPoint(const D3DVECTOR& Point);
-  /// Moves vertex Index; raises 9 for a screen vertex outside the list (others are ignored).
+  /// Moves vertex Index (its lit and unlit copies, or the screen vertex); an index past the lit
+  /// list is ignored, any other outside its list raises 9.
   void MoveVertex(int32_t Index, const D3DVECTOR& NewPOS);
   /// Sets the ambient and diffuse colour of group Group's material (-1 every group; the mesh's own
   /// material when it has no groups); a group or slot outside its list raises 9.

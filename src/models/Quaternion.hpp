@@ -6,8 +6,10 @@
 
 namespace korva {
 
+/// The quaternion record: scalar part first, then the vector part.
 using Quaternion = dx::D3DRMQUATERNION;
 
+/// Component k of q: 0 the scalar part, 1 .. 3 x, y, z (k above 3 reads z).
 inline float QuatPart(const Quaternion& q, int k) {
   switch (k) {
     case 0: return q.s;
@@ -17,6 +19,7 @@ inline float QuatPart(const Quaternion& q, int k) {
   }
 }
 
+/// Sets component k of q, numbered as QuatPart.
 inline void SetQuatPart(Quaternion& q, int k, float value) {
   switch (k) {
     case 0: q.s = value; break;

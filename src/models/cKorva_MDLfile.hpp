@@ -120,7 +120,8 @@ class cKorva_MDLfile : public rt::Object {
   /// Load_MD2mainTexture. Reports nothing.
   void Load_MDL(const std::string& filename, const rt::Ref<korva_DX7>& cDX7, rt::Boolean LoadTextures = rt::True);
   /// Advances the animation by the time since the previous draw (at most 100 ms) and draws the
-  /// model under its position, rotation and scale. Raises 9 when no model is loaded.
+  /// model under its position, rotation and scale. Raises 91 when the engine has no device,
+  /// 9 when no model was read.
   /// USE_inFileTexture: for an MD2 model without a loaded texture, draw untextured.
   void Render(rt::Boolean USE_inFileTexture = rt::True);
   /// Sets every mouth controller (channel above 3) to PercentVal % of its range; MD2 models ignore it.

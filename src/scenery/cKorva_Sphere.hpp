@@ -15,11 +15,12 @@
 #pragma GCC visibility push(default)
 namespace korva {
 
+/// How finely the sky sphere is divided (rings and segments, vertices).
 enum Korva_SPHERE_QUALITY : int32_t {
-  LOW_QUALITY = 240,     // 10 rings and segments, 220 vertices
-  NORMAL_QUALITY = 241,  // 15, 480
-  HIGH_QUALITY = 242,    // 20, 840
-  SMOOTH_QUALITY = 243,  // 28, 1624
+  LOW_QUALITY = 240,     ///< 10 rings and segments, 220 vertices
+  NORMAL_QUALITY = 241,  ///< 15, 480
+  HIGH_QUALITY = 242,    ///< 20, 840
+  SMOOTH_QUALITY = 243,  ///< 28, 1624
 };
 
 /// A textured sky sphere drawn as one strip around the camera, seen from inside.

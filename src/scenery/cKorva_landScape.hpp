@@ -17,6 +17,7 @@
 #pragma GCC visibility push(default)
 namespace korva {
 
+/// The terrain's vertex kinds (SetVertexType): lit, unlit, screen (transformed and lit).
 enum CONST_Korva_VERTEX_TYPE : int32_t {
   Korva_LVERTEX = 1,
   Korva_VERTEX = 2,

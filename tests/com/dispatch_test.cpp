@@ -6,109 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "com/Describe.hpp"
-#include "com/Records.hpp"
+#include "com/LateSupport.hpp"
 #include "korva.hpp"
 
 using namespace korva::com;
+using namespace comtest;
 
 namespace {
-
-std::u16string W(const std::string& s) {
-  std::u16string w;
-  for (unsigned char c : s) w += static_cast<char16_t>(c);
-  return w;
-}
-
-VARIANT I4(int32_t v) {
-  VARIANT x{};
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
-VARIANT R8(double v) {
-  VARIANT x{};
-  x.vt = VT_R8;
-  x.dblVal = v;
-  return x;
-}
-VARIANT Ref(VARTYPE vt, void* p) {
-  VARIANT x{};
-  x.vt = static_cast<VARTYPE>(VT_BYREF | vt);
-  x.byref = p;
-  return x;
-}
-VARIANT Rec(void* data, const korva::com::RecordDesc* d) {
-  VARIANT x{};
-  x.vt = VT_RECORD;
-  x.brecVal.pvRecord = data;
-  x.brecVal.pRecInfo = d->Info();
-  return x;
-}
-// A text argument. Arguments stay the caller's: the strings are freed when the program ends.
-VARIANT Text(const std::string& s) {
-  struct Pool {
-    std::vector<BSTR> strings;
-    ~Pool() {
-      for (BSTR b : strings) SysFreeString(b);
-    }
-  };
-  static Pool pool;
-  VARIANT x{};
-  x.vt = VT_BSTR;
-  x.bstrVal = ToBstr(s);
-  pool.strings.push_back(x.bstrVal);
-  return x;
-}
-const RecordDesc* VecDesc() { return RecordOf<korva::dx::D3DVECTOR>::desc; }
-
-// One object reached by name, as a late-bound host holds it.
-struct Late {
-  IDispatch* d = nullptr;
-  EXCEPINFO ex{};
-  uint32_t argErr = 0xFFFF;
-
-  explicit Late(const std::string& cls) {
-    CLSID clsid;
-    const std::u16string name = W("KorvaDX7_engine03." + cls);
-    EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<const OLECHAR*>(name.c_str()), &clsid), S_OK);
-    IClassFactory* f = nullptr;
-    EXPECT_EQ(DllGetClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&f)), S_OK);
-    EXPECT_EQ(f->lpVtbl->CreateInstance(f, nullptr, &IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
-    f->lpVtbl->Release(f);
-  }
-  explicit Late(IDispatch* p) : d(p) {}
-  Late(const Late&) = delete;
-  ~Late() {
-    Clear();
-    if (d) d->lpVtbl->Release(d);
-  }
-  void Clear() {
-    SysFreeString(ex.bstrDescription);
-    SysFreeString(ex.bstrSource);
-    ex = EXCEPINFO{};
-  }
-  DISPID Id(const std::string& name) {
-    std::u16string w = W(name);
-    OLECHAR* names[1] = {reinterpret_cast<OLECHAR*>(w.data())};
-    DISPID id = 0;
-    return d->lpVtbl->GetIDsOfNames(d, &IID_NULL, names, 1, 0, &id) == S_OK ? id : DISPID_UNKNOWN;
-  }
-  // Arguments in natural order; reversed for Invoke as the standard wants.
-  HRESULT Call(const std::string& name, uint16_t flags, std::vector<VARIANT> args, VARIANT* result = nullptr,
-               int named = -1) {
-    return CallId(Id(name), flags, std::move(args), result, named);
-  }
-  HRESULT CallId(DISPID id, uint16_t flags, std::vector<VARIANT> args, VARIANT* result = nullptr, int named = -1) {
-    std::vector<VARIANT> rev(args.rbegin(), args.rend());
-    DISPID put = named >= 0 ? named : DISPID_PROPERTYPUT;
-    DISPPARAMS dp{rev.data(), &put, static_cast<uint32_t>(rev.size()), 0};
-    if (named >= 0 || (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) dp.cNamedArgs = 1;
-    Clear();
-    argErr = 0xFFFF;
-    return d->lpVtbl->Invoke(d, id, &IID_NULL, 0, flags, &dp, result, &ex, &argErr);
-  }
-};
 
 TEST(ComLayout, RecordsFollowTheAutomationStandard) {
   EXPECT_EQ(sizeof(GUID), 16u);
@@ -309,6 +213,46 @@ TEST(ComDispatch, MissingOptionalArgumentsTakeTheirDefaults) {
   // A required argument marked missing is not optional.
   Late m("cMATH");
   EXPECT_EQ(m.Call("VDist", DISPATCH_METHOD, {missing, missing}), DISP_E_PARAMNOTOPTIONAL);
+}
+
+// Records and record arrays given where a Variant is taken are kept as they came: a stored
+// Variant gives them back, a member that reads no number from them takes them, arithmetic on
+// them fails inside the member.
+TEST(ComDispatch, RecordsInVariantParameters) {
+  Late p("cKorva_Particle");
+  korva::dx::D3DVECTOR v{1, 2, 3};
+  EXPECT_EQ(p.Call("m_uParticles", DISPATCH_PROPERTYPUT, {Rec(&v, VecDesc())}), S_OK);
+  v.x = 9;  // the stored value is a copy
+  VARIANT r;
+  ASSERT_EQ(p.Call("m_uParticles", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_RECORD);
+  EXPECT_EQ(r.brecVal.pRecInfo, VecDesc()->Info());
+  EXPECT_EQ(static_cast<float*>(r.brecVal.pvRecord)[0], 1.0f);
+  EXPECT_EQ(static_cast<float*>(r.brecVal.pvRecord)[2], 3.0f);
+  VariantClear(&r);
+
+  SAFEARRAY* psa = SafeArrayCreateVectorEx(VT_RECORD, 1, 2, VecDesc()->Info());
+  static_cast<korva::dx::D3DVECTOR*>(psa->pvData)[1] = {4, 5, 6};
+  EXPECT_EQ(p.Call("m_uParticlesLim", DISPATCH_PROPERTYPUT, {Ref(static_cast<VARTYPE>(VT_ARRAY | VT_RECORD), &psa)}),
+            S_OK);
+  SafeArrayDestroy(psa);
+  ASSERT_EQ(p.Call("m_uParticlesLim", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_ARRAY | VT_RECORD);
+  EXPECT_EQ(r.parray->rgsabound[0].lLbound, 1);
+  EXPECT_EQ(static_cast<korva::dx::D3DVECTOR*>(r.parray->pvData)[1].y, 5.0f);
+  VariantClear(&r);
+
+  Late e("korva_DX7");
+  // Create_Material does not read its alpha.
+  EXPECT_EQ(e.Call("Create_Material", DISPATCH_METHOD, {R8(1), R8(0.5), R8(0), Rec(&v, VecDesc())}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_RECORD);
+  EXPECT_EQ(static_cast<float*>(r.brecVal.pvRecord)[1], 0.5f);
+  VariantClear(&r);
+  Late m("cMATH");
+  EXPECT_EQ(m.Call("DegToRad", DISPATCH_METHOD, {Rec(&v, VecDesc())}, &r), DISP_E_EXCEPTION);
+  EXPECT_EQ(m.ex.scode, static_cast<HRESULT>(0x800A000Du));
+  VARIANT bad = Rec(nullptr, VecDesc());
+  EXPECT_EQ(m.Call("DegToRad", DISPATCH_METHOD, {bad}, &r), E_POINTER);
 }
 
 TEST(ComDispatch, ObjectsTravelAsOurDispatchPointers) {

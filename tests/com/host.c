@@ -104,6 +104,63 @@ static void WriteBmp(const char* path, unsigned r, unsigned g, unsigned b) {
   fclose(out);
 }
 
+/* The README's late-bound host, as a program linked with the library writes it: the entry
+   points here are the ones looked up with dlsym. */
+#define CLSIDFromProgID pClsidFromProgId
+#define DllGetClassObject pGetClassObject
+#define DllCanUnloadNow pCanUnloadNow
+#define KorvaHostCreateWindow pCreateWindow
+#define IID_IClassFactory IID_IClassFactory_local
+#define IID_IDispatch IID_IDispatch_local
+#define IID_NULL IID_NULL_local
+#define SysFreeString pSysFreeString
+
+static void TestReadmeHost(void) {
+  /* README: begin */
+  OLECHAR progId[] = u"KorvaDX7_engine03.korva_DX7"; /* UTF-16, as OLECHAR is */
+  OLECHAR clear[] = u"clearmatrix", init[] = u"Initialize_Windowed"; /* names in any case */
+  OLECHAR* names[] = {clear, init};
+  DISPID ids[2];
+  CLSID clsid;
+  IClassFactory* factory;
+  IDispatch* engine;
+  int32_t hwnd = KorvaHostCreateWindow(320, 240);
+  VARIANT arg = {.vt = VT_BYREF | VT_I4, .plVal = &hwnd}, result;
+  DISPPARAMS none = {NULL, NULL, 0, 0}, params = {&arg, NULL, 1, 0}; /* arguments in reverse order */
+  EXCEPINFO error;
+
+  CLSIDFromProgID(progId, &clsid);
+  DllGetClassObject(&clsid, &IID_IClassFactory, (void**)&factory);
+  factory->lpVtbl->CreateInstance(factory, NULL, &IID_IDispatch, (void**)&engine);
+  factory->lpVtbl->Release(factory);
+  engine->lpVtbl->GetIDsOfNames(engine, &IID_NULL, &names[0], 1, 0, &ids[0]);
+  engine->lpVtbl->GetIDsOfNames(engine, &IID_NULL, &names[1], 1, 0, &ids[1]);
+
+  /* Before set-up the engine has no device: the member fails with its error number. */
+  CHECK(engine->lpVtbl->Invoke(engine, ids[0], &IID_NULL, 0, DISPATCH_METHOD, &none, NULL, &error, NULL) ==
+        DISP_E_EXCEPTION);
+  CHECK(error.scode == (HRESULT)(0x800A0000u + 91)); /* object variable not set */
+  SysFreeString(error.bstrSource);
+  SysFreeString(error.bstrDescription);
+
+  CHECK(engine->lpVtbl->Invoke(engine, ids[1], &IID_NULL, 0, DISPATCH_METHOD, &params, &result, &error, NULL) ==
+        S_OK);
+  CHECK(result.vt == VT_BOOL && result.boolVal == VARIANT_TRUE);
+  CHECK(engine->lpVtbl->Invoke(engine, ids[0], &IID_NULL, 0, DISPATCH_METHOD, &none, NULL, &error, NULL) == S_OK);
+  CHECK(engine->lpVtbl->Release(engine) == 0);
+  CHECK(DllCanUnloadNow() == S_OK);
+  /* README: end */
+}
+
+#undef CLSIDFromProgID
+#undef DllGetClassObject
+#undef DllCanUnloadNow
+#undef KorvaHostCreateWindow
+#undef IID_IClassFactory
+#undef IID_IDispatch
+#undef IID_NULL
+#undef SysFreeString
+
 static void TestMath(void) {
   IDispatch* m = Create("KorvaDX7_engine03.cMATH");
   VARIANT a[4], r, vec, mat;
@@ -294,6 +351,94 @@ static int FileHas(const char* path, const char* text) {
   return found;
 }
 
+/* True when the BSTR holds the ASCII text. */
+static int Same(BSTR b, const char* text) {
+  uint32_t i, n = pSysStringLen(b);
+  if (n != strlen(text)) return 0;
+  for (i = 0; i < n; ++i)
+    if (b[i] != (OLECHAR)(unsigned char)text[i]) return 0;
+  return 1;
+}
+
+/* The timer's interface walked through its type information: functions in slot order, their
+   names and parameter names, and an engine function's optional default. */
+static void TestTypeInfo(void) {
+  static const struct {
+    const char* name;
+    DISPID id;
+    INVOKEKIND kind;
+    int16_t params;
+  } expected[] = {{"SETsytemDate", 7, INVOKE_FUNC, 3}, {"Start_Timer", 8, INVOKE_FUNC, 0},
+                  {"Stop_Timer", 9, INVOKE_FUNC, 0},   {"Timer_Duration", 10, INVOKE_PROPERTYGET, 0},
+                  {"DURATION", 11, INVOKE_PROPERTYGET, 0}, {"putstring", 12, INVOKE_FUNC, 2}};
+  IDispatch* t = Create("KorvaDX7_engine03.ztimer");
+  IDispatch* e = Create("KorvaDX7_engine03.korva_DX7");
+  ITypeInfo* ti = NULL;
+  TYPEATTR* attr = NULL;
+  FUNCDESC* fd = NULL;
+  BSTR names[4];
+  uint32_t count = 0, i, n;
+  OLECHAR w[64];
+  OLECHAR* lookup[1] = {w};
+  MEMBERID id = 0;
+  if (!t || !e) { CHECK(!"objects"); return; }
+  CHECK(t->lpVtbl->GetTypeInfoCount(t, &count) == S_OK && count == 1);
+  CHECK(t->lpVtbl->GetTypeInfo(t, 1, 0, &ti) == DISP_E_BADINDEX);
+  CHECK(t->lpVtbl->GetTypeInfo(t, 0, 0, &ti) == S_OK && ti);
+  if (!ti) return;
+  CHECK(ti->lpVtbl->GetTypeAttr(ti, &attr) == S_OK);
+  CHECK(attr->typekind == TKIND_DISPATCH);
+  CHECK(attr->cFuncs == 6);
+  n = attr->cFuncs;
+  ti->lpVtbl->ReleaseTypeAttr(ti, attr);
+  for (i = 0; i < n && i < 6; ++i) {
+    CHECK(ti->lpVtbl->GetFuncDesc(ti, i, &fd) == S_OK);
+    CHECK(fd->memid == expected[i].id);
+    CHECK(fd->invkind == expected[i].kind);
+    CHECK(fd->cParams == expected[i].params);
+    CHECK(fd->funckind == FUNC_DISPATCH);
+    CHECK(ti->lpVtbl->GetNames(ti, fd->memid, names, 4, &count) == S_OK);
+    CHECK(count == (uint32_t)(1 + fd->cParams));
+    CHECK(Same(names[0], expected[i].name));
+    if (i == 0) {
+      /* SETsytemDate(Jour, MOIS, Année): 16-bit integers by reference, a Boolean result */
+      CHECK(Same(names[1], "Jour"));
+      CHECK(fd->lprgelemdescParam[0].tdesc.vt == VT_PTR && fd->lprgelemdescParam[0].tdesc.lptdesc->vt == VT_I2);
+      CHECK(fd->lprgelemdescParam[0].paramdesc.wParamFlags == (PARAMFLAG_FIN | PARAMFLAG_FOUT));
+      CHECK(fd->elemdescFunc.tdesc.vt == VT_BOOL);
+    }
+    while (count) pSysFreeString(names[--count]);
+    ti->lpVtbl->ReleaseFuncDesc(ti, fd);
+  }
+  CHECK(ti->lpVtbl->GetDocumentation(ti, MEMBERID_NIL, &names[0], NULL, NULL, NULL) == S_OK);
+  CHECK(Same(names[0], "_ztimer"));
+  pSysFreeString(names[0]);
+  Wide("DURATION", w);
+  CHECK(ti->lpVtbl->GetIDsOfNames(ti, lookup, 1, &id) == S_OK && id == 11);
+  CHECK(ti->lpVtbl->GetFuncDesc(ti, 6, &fd) == TYPE_E_ELEMENTNOTFOUND);
+  ti->lpVtbl->Release(ti);
+
+  /* Initialize_fullscreen(Hand, [width = 640], ...): the default travels in the description. */
+  CHECK(e->lpVtbl->GetTypeInfo(e, 0, 0, &ti) == S_OK);
+  CHECK(ti->lpVtbl->GetTypeAttr(ti, &attr) == S_OK);
+  for (i = 0; i < attr->cFuncs; ++i) {
+    CHECK(ti->lpVtbl->GetFuncDesc(ti, i, &fd) == S_OK);
+    if (fd->memid == Id(e, "Initialize_fullscreen")) {
+      const PARAMDESC* width = &fd->lprgelemdescParam[1].paramdesc;
+      CHECK(fd->cParams == 4);
+      CHECK(width->wParamFlags == (PARAMFLAG_FIN | PARAMFLAG_FOUT | PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT));
+      CHECK(width->pparamdescex && width->pparamdescex->varDefaultValue.vt == VT_I2 &&
+            width->pparamdescex->varDefaultValue.iVal == 640);
+      CHECK(fd->oVft == 103 * (int16_t)sizeof(void*));
+    }
+    ti->lpVtbl->ReleaseFuncDesc(ti, fd);
+  }
+  ti->lpVtbl->ReleaseTypeAttr(ti, attr);
+  ti->lpVtbl->Release(ti);
+  CHECK(t->lpVtbl->Release(t) == 0);
+  CHECK(e->lpVtbl->Release(e) == 0);
+}
+
 static void TestRegistration(const char* folder) {
   char reg[700];
   snprintf(reg, sizeof reg, "%s/korva/registry", folder);
@@ -330,9 +475,11 @@ int main(int argc, char** argv) {
   SYM(pWindowPixel, "KorvaHostWindowPixel");
   SYM(pWritePng, "KorvaHostWriteWindowPNG");
   TestRegistration(folder);
+  TestReadmeHost();
   TestMath();
   TestEngine(folder);
   TestOthers(folder);
+  TestTypeInfo();
   CHECK(pCanUnloadNow() == S_OK);
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;

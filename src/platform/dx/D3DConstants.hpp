@@ -7,11 +7,14 @@ namespace korva::dx {
 // Constants of Direct3D 7 immediate mode that callers pass as numbers.
 
 /// Transform states.
+///@{
 inline constexpr int32_t D3DTRANSFORMSTATE_WORLD = 1;
 inline constexpr int32_t D3DTRANSFORMSTATE_VIEW = 2;
 inline constexpr int32_t D3DTRANSFORMSTATE_PROJECTION = 3;
+///@}
 
 /// Render states.
+///@{
 inline constexpr int32_t D3DRENDERSTATE_ANTIALIAS = 2;
 inline constexpr int32_t D3DRENDERSTATE_TEXTUREPERSPECTIVE = 4;
 inline constexpr int32_t D3DRENDERSTATE_ZENABLE = 7;
@@ -53,8 +56,10 @@ inline constexpr int32_t D3DRENDERSTATE_DIFFUSEMATERIALSOURCE = 145;
 inline constexpr int32_t D3DRENDERSTATE_SPECULARMATERIALSOURCE = 146;
 inline constexpr int32_t D3DRENDERSTATE_AMBIENTMATERIALSOURCE = 147;
 inline constexpr int32_t D3DRENDERSTATE_EMISSIVEMATERIALSOURCE = 148;
+///@}
 
 /// Texture-stage states.
+///@{
 inline constexpr int32_t D3DTSS_COLOROP = 1;
 inline constexpr int32_t D3DTSS_COLORARG1 = 2;
 inline constexpr int32_t D3DTSS_COLORARG2 = 3;
@@ -79,8 +84,10 @@ inline constexpr int32_t D3DTSS_MAXANISOTROPY = 21;
 inline constexpr int32_t D3DTSS_BUMPENVLSCALE = 22;
 inline constexpr int32_t D3DTSS_BUMPENVLOFFSET = 23;
 inline constexpr int32_t D3DTSS_TEXTURETRANSFORMFLAGS = 24;
+///@}
 
 /// Texture operations (D3DTSS_COLOROP, D3DTSS_ALPHAOP).
+///@{
 inline constexpr int32_t D3DTOP_DISABLE = 1;
 inline constexpr int32_t D3DTOP_SELECTARG1 = 2;
 inline constexpr int32_t D3DTOP_SELECTARG2 = 3;
@@ -105,8 +112,10 @@ inline constexpr int32_t D3DTOP_MODULATEINVCOLOR_ADDALPHA = 21;
 inline constexpr int32_t D3DTOP_BUMPENVMAP = 22;
 inline constexpr int32_t D3DTOP_BUMPENVMAPLUMINANCE = 23;
 inline constexpr int32_t D3DTOP_DOTPRODUCT3 = 24;
+///@}
 
 /// Texture arguments and their modifiers.
+///@{
 inline constexpr int32_t D3DTA_DIFFUSE = 0;
 inline constexpr int32_t D3DTA_CURRENT = 1;
 inline constexpr int32_t D3DTA_TEXTURE = 2;
@@ -115,8 +124,10 @@ inline constexpr int32_t D3DTA_SPECULAR = 4;
 inline constexpr int32_t D3DTA_SELECTMASK = 0xF;
 inline constexpr int32_t D3DTA_COMPLEMENT = 0x10;
 inline constexpr int32_t D3DTA_ALPHAREPLICATE = 0x20;
+///@}
 
 /// Texture addressing and filters.
+///@{
 inline constexpr int32_t D3DTADDRESS_WRAP = 1;
 inline constexpr int32_t D3DTADDRESS_MIRROR = 2;
 inline constexpr int32_t D3DTADDRESS_CLAMP = 3;
@@ -128,8 +139,10 @@ inline constexpr int32_t D3DTFN_LINEAR = 2;
 inline constexpr int32_t D3DTFP_NONE = 1;
 inline constexpr int32_t D3DTFP_POINT = 2;
 inline constexpr int32_t D3DTFP_LINEAR = 3;
+///@}
 
 /// Blend factors (D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND).
+///@{
 inline constexpr int32_t D3DBLEND_ZERO = 1;
 inline constexpr int32_t D3DBLEND_ONE = 2;
 inline constexpr int32_t D3DBLEND_SRCCOLOR = 3;
@@ -143,8 +156,10 @@ inline constexpr int32_t D3DBLEND_INVDESTCOLOR = 10;
 inline constexpr int32_t D3DBLEND_SRCALPHASAT = 11;
 inline constexpr int32_t D3DBLEND_BOTHSRCALPHA = 12;
 inline constexpr int32_t D3DBLEND_BOTHINVSRCALPHA = 13;
+///@}
 
 /// Comparisons (D3DRENDERSTATE_ZFUNC, D3DRENDERSTATE_ALPHAFUNC).
+///@{
 inline constexpr int32_t D3DCMP_NEVER = 1;
 inline constexpr int32_t D3DCMP_LESS = 2;
 inline constexpr int32_t D3DCMP_EQUAL = 3;
@@ -153,8 +168,10 @@ inline constexpr int32_t D3DCMP_GREATER = 5;
 inline constexpr int32_t D3DCMP_NOTEQUAL = 6;
 inline constexpr int32_t D3DCMP_GREATEREQUAL = 7;
 inline constexpr int32_t D3DCMP_ALWAYS = 8;
+///@}
 
 /// Culling, fill and shade modes.
+///@{
 inline constexpr int32_t D3DCULL_NONE = 1;
 inline constexpr int32_t D3DCULL_CW = 2;
 inline constexpr int32_t D3DCULL_CCW = 3;
@@ -164,8 +181,10 @@ inline constexpr int32_t D3DFILL_SOLID = 3;
 inline constexpr int32_t D3DSHADE_FLAT = 1;
 inline constexpr int32_t D3DSHADE_GOURAUD = 2;
 inline constexpr int32_t D3DSHADE_PHONG = 3;
+///@}
 
 /// Fog modes and material colour sources.
+///@{
 inline constexpr int32_t D3DFOG_NONE = 0;
 inline constexpr int32_t D3DFOG_EXP = 1;
 inline constexpr int32_t D3DFOG_EXP2 = 2;
@@ -173,21 +192,27 @@ inline constexpr int32_t D3DFOG_LINEAR = 3;
 inline constexpr int32_t D3DMCS_MATERIAL = 0;
 inline constexpr int32_t D3DMCS_COLOR1 = 1;
 inline constexpr int32_t D3DMCS_COLOR2 = 2;
+///@}
 
 /// Clear flags.
+///@{
 inline constexpr int32_t D3DCLEAR_TARGET = 1;
 inline constexpr int32_t D3DCLEAR_ZBUFFER = 2;
 inline constexpr int32_t D3DCLEAR_STENCIL = 4;
+///@}
 
 /// Primitive types.
+///@{
 inline constexpr int32_t D3DPT_POINTLIST = 1;
 inline constexpr int32_t D3DPT_LINELIST = 2;
 inline constexpr int32_t D3DPT_LINESTRIP = 3;
 inline constexpr int32_t D3DPT_TRIANGLELIST = 4;
 inline constexpr int32_t D3DPT_TRIANGLESTRIP = 5;
 inline constexpr int32_t D3DPT_TRIANGLEFAN = 6;
+///@}
 
 /// Vertex formats.
+///@{
 inline constexpr int32_t D3DFVF_XYZ = 0x2;
 inline constexpr int32_t D3DFVF_XYZRHW = 0x4;
 inline constexpr int32_t D3DFVF_NORMAL = 0x10;
@@ -201,11 +226,13 @@ inline constexpr int32_t D3DFVF_TEX1 = 0x100;
 inline constexpr int32_t D3DFVF_VERTEX = 0x112;
 inline constexpr int32_t D3DFVF_LVERTEX = 0x1E2;
 inline constexpr int32_t D3DFVF_TLVERTEX = 0x1C4;
+///@}
 
 /// Draw flags.
 inline constexpr int32_t D3DDP_WAIT = 1;
 
 /// Comparison capabilities (D3DPRIMCAPS::lZCmpCaps, lAlphaCmpCaps).
+///@{
 inline constexpr int32_t D3DPCMPCAPS_NEVER = 0x1;
 inline constexpr int32_t D3DPCMPCAPS_LESS = 0x2;
 inline constexpr int32_t D3DPCMPCAPS_EQUAL = 0x4;
@@ -214,8 +241,10 @@ inline constexpr int32_t D3DPCMPCAPS_GREATER = 0x10;
 inline constexpr int32_t D3DPCMPCAPS_NOTEQUAL = 0x20;
 inline constexpr int32_t D3DPCMPCAPS_GREATEREQUAL = 0x40;
 inline constexpr int32_t D3DPCMPCAPS_ALWAYS = 0x80;
+///@}
 
 /// Blend capabilities (D3DPRIMCAPS::lSrcBlendCaps, lDestBlendCaps).
+///@{
 inline constexpr int32_t D3DPBLENDCAPS_ZERO = 0x1;
 inline constexpr int32_t D3DPBLENDCAPS_ONE = 0x2;
 inline constexpr int32_t D3DPBLENDCAPS_SRCCOLOR = 0x4;
@@ -227,8 +256,10 @@ inline constexpr int32_t D3DPBLENDCAPS_INVDESTALPHA = 0x80;
 inline constexpr int32_t D3DPBLENDCAPS_DESTCOLOR = 0x100;
 inline constexpr int32_t D3DPBLENDCAPS_INVDESTCOLOR = 0x200;
 inline constexpr int32_t D3DPBLENDCAPS_SRCALPHASAT = 0x400;
+///@}
 
 /// Texture operation capabilities (D3DDEVICEDESC7::lTextureOpCaps).
+///@{
 inline constexpr int32_t D3DTEXOPCAPS_DISABLE = 0x1;
 inline constexpr int32_t D3DTEXOPCAPS_SELECTARG1 = 0x2;
 inline constexpr int32_t D3DTEXOPCAPS_SELECTARG2 = 0x4;
@@ -237,10 +268,13 @@ inline constexpr int32_t D3DTEXOPCAPS_MODULATE2X = 0x10;
 inline constexpr int32_t D3DTEXOPCAPS_MODULATE4X = 0x20;
 inline constexpr int32_t D3DTEXOPCAPS_ADD = 0x40;
 inline constexpr int32_t D3DTEXOPCAPS_ADDSIGNED = 0x80;
+///@}
 
 /// Apply flags of the 3D sound listener.
+///@{
 inline constexpr int32_t DS3D_IMMEDIATE = 0;
 inline constexpr int32_t DS3D_DEFERRED = 1;
+///@}
 
 }  // namespace korva::dx
 #pragma GCC visibility pop

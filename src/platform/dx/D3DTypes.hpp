@@ -133,6 +133,7 @@ struct D3DRMBOX {
 };
 static_assert(sizeof(D3DRMBOX) == 24);
 
+/// The platform's rectangle record.
 using RECT = win::RECT;
 
 /// A rectangle of a Clear.

@@ -6,7 +6,8 @@ namespace korva::dx {
 
 // Records and constants of DirectDraw 7 as the automation library exposes them.
 
-// --- surface description flags (DDSURFACEDESC2::lFlags) ---
+/// Surface description flags (DDSURFACEDESC2::lFlags).
+///@{
 inline constexpr int32_t DDSD_CAPS = 0x1;
 inline constexpr int32_t DDSD_HEIGHT = 0x2;
 inline constexpr int32_t DDSD_WIDTH = 0x4;
@@ -18,8 +19,10 @@ inline constexpr int32_t DDSD_CKSRCBLT = 0x10000;
 inline constexpr int32_t DDSD_PIXELFORMAT = 0x1000;
 inline constexpr int32_t DDSD_REFRESHRATE = 0x40000;
 inline constexpr int32_t DDSD_TEXTURESTAGE = 0x100000;
+///@}
 
-// --- surface capabilities (DDSCAPS2::lCaps) ---
+/// Surface capabilities (DDSCAPS2::lCaps).
+///@{
 inline constexpr int32_t DDSCAPS_BACKBUFFER = 0x4;
 inline constexpr int32_t DDSCAPS_COMPLEX = 0x8;
 inline constexpr int32_t DDSCAPS_FLIP = 0x10;
@@ -35,8 +38,10 @@ inline constexpr int32_t DDSCAPS_MIPMAP = 0x400000;
 inline constexpr int32_t DDSCAPS_LOCALVIDMEM = 0x10000000;
 /// Second capability word.
 inline constexpr int32_t DDSCAPS2_TEXTUREMANAGE = 0x10;
+///@}
 
-// --- pixel format flags (DDPIXELFORMAT::lFlags) ---
+/// Pixel format flags (DDPIXELFORMAT::lFlags).
+///@{
 inline constexpr int32_t DDPF_ALPHAPIXELS = 0x1;
 inline constexpr int32_t DDPF_FOURCC = 0x4;
 inline constexpr int32_t DDPF_PALETTEINDEXED8 = 0x20;
@@ -46,21 +51,27 @@ inline constexpr int32_t DDPF_STENCILBUFFER = 0x4000;
 inline constexpr int32_t DDPF_LUMINANCE = 0x20000;
 inline constexpr int32_t DDPF_BUMPLUMINANCE = 0x40000;
 inline constexpr int32_t DDPF_BUMPDUDV = 0x80000;
+///@}
 
-// --- z-buffer bit depths (DDCAPS::lZBufferBitDepths) ---
+/// Z-buffer bit depths (DDCAPS::lZBufferBitDepths).
+///@{
 inline constexpr int32_t DDBD_8 = 0x800;
 inline constexpr int32_t DDBD_16 = 0x400;
 inline constexpr int32_t DDBD_24 = 0x200;
 inline constexpr int32_t DDBD_32 = 0x100;
+///@}
 
-// --- cooperative levels ---
+/// Cooperative levels.
+///@{
 inline constexpr int32_t DDSCL_FULLSCREEN = 0x1;
 inline constexpr int32_t DDSCL_ALLOWREBOOT = 0x2;
 inline constexpr int32_t DDSCL_NOWINDOWCHANGES = 0x4;
 inline constexpr int32_t DDSCL_NORMAL = 0x8;
 inline constexpr int32_t DDSCL_EXCLUSIVE = 0x10;
+///@}
 
-// --- Blt, BltFast, Flip, Lock flags ---
+/// Blt, BltFast, Flip, Lock flags.
+///@{
 inline constexpr int32_t DDBLT_COLORFILL = 0x400;
 inline constexpr int32_t DDBLT_KEYSRC = 0x8000;
 inline constexpr int32_t DDBLT_WAIT = 0x1000000;
@@ -73,16 +84,21 @@ inline constexpr int32_t DDFLIP_WAIT = 0x1;
 inline constexpr int32_t DDLOCK_WAIT = 0x1;
 inline constexpr int32_t DDLOCK_READONLY = 0x10;
 inline constexpr int32_t DDLOCK_WRITEONLY = 0x20;
+///@}
 
-// --- colour keys (SetColorKey flags) ---
+/// Colour keys (SetColorKey flags).
+///@{
 inline constexpr int32_t DDCKEY_COLORSPACE = 0x1;
 inline constexpr int32_t DDCKEY_DESTBLT = 0x2;
 inline constexpr int32_t DDCKEY_DESTOVERLAY = 0x4;
 inline constexpr int32_t DDCKEY_SRCBLT = 0x8;
 inline constexpr int32_t DDCKEY_SRCOVERLAY = 0x10;
+///@}
 
-// --- GetDisplayModesEnum / GetFreeMem ---
+/// GetDisplayModesEnum / GetFreeMem.
+///@{
 inline constexpr int32_t DDEDM_DEFAULT = 0x0;
+///@}
 
 /// A colour key: the range of colours (inclusive) treated as transparent.
 struct DDCOLORKEY {

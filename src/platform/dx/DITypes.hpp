@@ -26,16 +26,21 @@ struct DIMOUSESTATE {
 static_assert(sizeof(DIMOUSESTATE) == 16);
 
 /// SetCommonDataFormat.
+///@{
 inline constexpr int32_t DIFORMAT_KEYBOARD = 1;
 inline constexpr int32_t DIFORMAT_MOUSE = 2;
+///@}
 
 /// SetCooperativeLevel.
+///@{
 inline constexpr int32_t DISCL_EXCLUSIVE = 0x1;
 inline constexpr int32_t DISCL_NONEXCLUSIVE = 0x2;
 inline constexpr int32_t DISCL_FOREGROUND = 0x4;
 inline constexpr int32_t DISCL_BACKGROUND = 0x8;
+///@}
 
 /// A few DirectInput key codes (the whole table lives in win::Input).
+///@{
 inline constexpr int32_t DIK_ESCAPE = 1;
 inline constexpr int32_t DIK_RETURN = 28;
 inline constexpr int32_t DIK_LCONTROL = 29;
@@ -55,6 +60,7 @@ inline constexpr int32_t DIK_RIGHT = 205;
 inline constexpr int32_t DIK_END = 207;
 inline constexpr int32_t DIK_DOWN = 208;
 inline constexpr int32_t DIK_NEXT = 209;
+///@}
 
 }  // namespace korva::dx
 #pragma GCC visibility pop

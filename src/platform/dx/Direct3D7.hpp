@@ -15,10 +15,12 @@ class DirectDraw7;
 
 /// Device names: the literal interface names, and the brace-form GUID strings the device
 /// enumeration gives (both name the same device).
+///@{
 inline constexpr const char* kRGBDeviceName = "IID_IDirect3DRGBDevice";
 inline constexpr const char* kHALDeviceName = "IID_IDirect3DHALDevice";
 inline constexpr const char* kRGBDeviceGuid = "{4B4F5256-0D3D-4001-8000-524742444556}";
 inline constexpr const char* kHALDeviceGuid = "{4B4F5256-0D3D-4002-8000-48414C444556}";
+///@}
 
 /// The Direct3D object of a DirectDraw object.
 class Direct3D7 : public rt::Object {

@@ -114,6 +114,7 @@ inline constexpr const char* kDisplayDriverGuid = "{4B4F5256-0DDD-4001-8000-5649
 
 /// The product a·b in double, rounded once per element (shared by the system's own helpers).
 D3DMATRIX MatrixProduct(const D3DMATRIX& a, const D3DMATRIX& b);
+/// The identity matrix.
 D3DMATRIX Identity();
 
 }  // namespace korva::dx

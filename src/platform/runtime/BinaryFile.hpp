@@ -70,6 +70,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t limit = size_
 
 /// The run time's path form: '\' is a separator too.
 std::string NormalizePath(const std::string& path);
+/// Whether path names an existing regular file.
 bool FileExists(const std::string& path);
 
 }  // namespace korva::rt

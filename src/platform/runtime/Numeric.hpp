@@ -23,8 +23,10 @@ inline float IeeeSingle(double v) {
 }
 
 /// A float's bits as a device state word, and back.
+///@{
 inline uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 inline float BitsFloat(uint32_t u) { return std::bit_cast<float>(u); }
+///@}
 /// Whether a whole number v lies in the range of the integer type T (false for NaN).
 template <class T>
 constexpr bool FitsIn(double v) {
@@ -38,23 +40,27 @@ float StoreSingle(double v);
 double CheckDouble(double v);
 
 /// Checked operations of the run time.
-double Div(double a, double b);        // x/0 raises 11, 0/0 raises 6
-double Sqr(double x);                  // negative raises 5
-double Log(double x);                  // <= 0 raises 5
-double Exp(double x);                  // overflow raises 6
-double Pow(double base, double e);     // invalid raises 5, overflow 6
-double Atn(double x);
+double Div(double a, double b);        ///< a / b: x/0 raises 11, 0/0 raises 6
+double Sqr(double x);                  ///< Square root; negative raises 5
+double Log(double x);                  ///< Natural logarithm; <= 0 raises 5
+double Exp(double x);                  ///< e^x; overflow raises 6
+double Pow(double base, double e);     ///< base^e; invalid raises 5, overflow 6
+double Atn(double x);                  ///< Arctangent (radians)
+/// Sign: -1, 0 or 1.
 inline double Sgn(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
 /// Round half to even (the run time's integer conversion).
 double RoundHalfEven(double v);
 /// Round(x, n) of the run time: x to n decimals, halves to even (n below 0 raises 5).
 double Round(double x, int32_t n = 0);
-int16_t CInt(double v);                // out of range / NaN raises 6
+/// CInt, CLng, CByte: rounded half to even; out of range or NaN raises 6.
+///@{
+int16_t CInt(double v);
 int32_t CLng(double v);
 uint8_t CByte(double v);
-double Int(double v);                  // floor
-double Fix(double v);                  // toward zero
+///@}
+double Int(double v);                  ///< Int: toward minus infinity
+double Fix(double v);                  ///< Fix: toward zero
 /// Integer division operator: operands rounded half-even, then truncated toward zero.
 int32_t IntDiv(double a, double b);
 /// Mod: integer operands (rounded half-even), sign of the dividend.

@@ -118,6 +118,7 @@ Ref<T> Cast(const Ref<U>& r) {
   return Ref<T>(dynamic_cast<T*>(r.get()));
 }
 
+/// The null reference.
 inline constexpr std::nullptr_t Nothing = nullptr;
 
 }  // namespace korva::rt

@@ -17,6 +17,7 @@ namespace korva::rt {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #endif
+/// The type of a Variant, numbered as VarType of the run time (an array is Array).
 enum class VarType : uint16_t {
   Empty = 0,
   Null = 1,
@@ -178,7 +179,9 @@ class Variant {
   std::shared_ptr<VariantArray> a_;
 };
 
-/// Conversion functions of the run time.
+/// Conversion functions of the run time, raising as the Variant's conversions; IsMissing is
+/// true for the missing optional argument.
+///@{
 inline int16_t CInt(const Variant& v) { return v.ToInteger(); }
 inline int32_t CLng(const Variant& v) { return v.ToLong(); }
 inline uint8_t CByte(const Variant& v) { return v.ToByte(); }
@@ -187,6 +190,7 @@ inline double CDbl(const Variant& v) { return v.ToDouble(); }
 inline Boolean CBool(const Variant& v) { return v.ToBoolean(); }
 inline std::string CStr(const Variant& v) { return v.ToString(); }
 inline bool IsMissing(const Variant& v) { return v.IsMissing(); }
+///@}
 
 /// Parses text as the run time does for numbers (leading/trailing blanks, sign, decimals,
 /// exponent, &H hexadecimal; '.' whatever the locale). Returns false when the text is no
@@ -194,11 +198,13 @@ inline bool IsMissing(const Variant& v) { return v.IsMissing(); }
 bool ParseNumber(const std::string& text, double& out);
 
 /// Variant arithmetic keeps the precision the operand types give (see Variant.cpp).
+///@{
 Variant operator+(const Variant& a, const Variant& b);
 Variant operator-(const Variant& a, const Variant& b);
 Variant operator*(const Variant& a, const Variant& b);
 Variant operator/(const Variant& a, const Variant& b);
 Variant operator-(const Variant& a);
+///@}
 /// Comparison of the run time; Null compares false (returns Null in the language).
 /// Returns -1, 0, 1, or raises 13 for incomparable operands; sets isNull for Null operands.
 int Compare(const Variant& a, const Variant& b, bool& isNull);

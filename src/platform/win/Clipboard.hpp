@@ -8,10 +8,12 @@
 #pragma GCC visibility push(default)
 namespace korva::win {
 
+/// The one clipboard format: a bitmap handle.
 inline constexpr uint32_t CF_BITMAP = 2;
 
 /// Nonzero when the clipboard was free (or already open by the same owner).
 int32_t OpenClipboard(HWND owner);
+/// Closes the clipboard; 0 when it was not open.
 int32_t CloseClipboard();
 /// Deletes what the clipboard holds; the clipboard must be open.
 int32_t EmptyClipboard();
@@ -20,6 +22,7 @@ int32_t EmptyClipboard();
 int32_t SetClipboardData(uint32_t format, int32_t handle);
 /// The handle held for a format (0 when none); the clipboard keeps owning it.
 int32_t GetClipboardData(uint32_t format);
+/// Nonzero when the clipboard holds data of format.
 int32_t IsClipboardFormatAvailable(uint32_t format);
 
 /// Switches for tests: refuse opening, refuse data.
@@ -30,6 +33,7 @@ struct ClipboardControl {
   bool refuseData = false;
   ///@}
 };
+/// The switches of the calling thread.
 ClipboardControl& TheClipboardControl();
 /// Empties the clipboard and closes it (for tests).
 void ResetClipboard();

@@ -20,8 +20,10 @@ struct DisplayMode {
 };
 
 /// The largest surface the virtual display makes, the screen included.
+///@{
 inline constexpr int32_t kMaxSurfaceSide = 16384;
 inline constexpr int64_t kMaxSurfaceBytes = int64_t(256) << 20;
+///@}
 
 /// An in-memory window: its outer rectangle in screen coordinates and its latest picture.
 struct Window {
@@ -108,7 +110,9 @@ class Desktop {
   std::vector<uint32_t> screen_;
 };
 
+/// The calling thread's desktop.
 Desktop& TheDesktop();
+/// The desktop window's handle (Desktop::kDesktopWindow).
 HWND GetDesktopWindow();
 
 }  // namespace korva::win

@@ -13,10 +13,13 @@
 #pragma GCC visibility push(default)
 namespace korva::win {
 
-using COLORREF = int32_t;  // 0x00BBGGRR, red in the low byte
+/// A GDI colour: 0x00BBGGRR, red in the low byte.
+using COLORREF = int32_t;
+/// What GetPixel and SetPixel answer outside the pixels or for a DC without them.
 inline constexpr COLORREF CLR_INVALID = -1;
 
 /// A COLORREF as 0x00RRGGBB, and back from 0xAARRGGBB (alpha dropped).
+///@{
 inline constexpr uint32_t RGBOf(COLORREF c) {
   uint32_t u = static_cast<uint32_t>(c);
   return ((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF);
@@ -24,7 +27,10 @@ inline constexpr uint32_t RGBOf(COLORREF c) {
 inline constexpr COLORREF ColorRefOf(uint32_t argb) {
   return static_cast<COLORREF>(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
 }
+///@}
 
+/// Raster operations of BitBlt and StretchBlt.
+///@{
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 inline constexpr uint32_t SRCPAINT = 0x00EE0086;
 inline constexpr uint32_t SRCAND = 0x008800C6;
@@ -33,7 +39,10 @@ inline constexpr uint32_t NOTSRCCOPY = 0x00330008;
 inline constexpr uint32_t DSTINVERT = 0x00550009;
 inline constexpr uint32_t BLACKNESS = 0x00000042;
 inline constexpr uint32_t WHITENESS = 0x00FF0062;
+///@}
 
+/// Bitmap compressions, colour-table kinds and CreateDIBitmap's CBM_INIT.
+///@{
 inline constexpr uint32_t BI_RGB = 0;
 inline constexpr uint32_t BI_RLE8 = 1;
 inline constexpr uint32_t BI_RLE4 = 2;
@@ -41,12 +50,15 @@ inline constexpr uint32_t BI_BITFIELDS = 3;
 inline constexpr uint32_t DIB_RGB_COLORS = 0;
 inline constexpr uint32_t DIB_PAL_COLORS = 1;
 inline constexpr uint32_t CBM_INIT = 4;
+///@}
 
 /// GetObjectType results.
+///@{
 inline constexpr uint32_t OBJ_PAL = 5;
 inline constexpr uint32_t OBJ_DC = 3;
 inline constexpr uint32_t OBJ_BITMAP = 7;
 inline constexpr uint32_t OBJ_MEMDC = 10;
+///@}
 
 #pragma pack(push, 1)
 /// A colour table entry.
@@ -151,6 +163,7 @@ int32_t DeleteDC(HDC hdc);
 /// The screen DC (hwnd 0 or the desktop window) or a window's DC (its presented picture).
 /// Unknown windows give 0. Every GetDC is matched by a ReleaseDC.
 HDC GetDC(HWND hwnd);
+/// Releases a DC of GetDC; 0 for one it did not give.
 int32_t ReleaseDC(HWND hwnd, HDC hdc);
 
 /// A DC whose selected "bitmap" is foreign memory (a DirectDraw surface while it is locked for
@@ -158,6 +171,7 @@ int32_t ReleaseDC(HWND hwnd, HDC hdc);
 /// XRGB8888, ARGB8888, BGR24, PAL8); writes are converted to the view's format, alpha bits 0.
 /// 0 for a view without memory or of a non-colour format.
 HDC CreateDCOverPixels(const PixelView& view);
+/// Deletes a DC of CreateDCOverPixels.
 void DeleteDCOverPixels(HDC hdc);
 
 /// Selects a bitmap into a memory DC and returns the one it held (0 on failure: not a memory
@@ -168,6 +182,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, uint32_t type);
 /// Deletes a bitmap or palette. A bitmap selected into a DC is not deleted (result 0);
 /// stock objects are left alone (result nonzero).
 int32_t DeleteObject(HGDIOBJ obj);
+/// OBJ_DC, OBJ_MEMDC, OBJ_BITMAP or OBJ_PAL; 0 for anything else.
 uint32_t GetObjectType(HGDIOBJ obj);
 /// Bitmaps: writes up to 24 bytes of BITMAP; palettes: the 16-bit entry count. Returns the
 /// bytes written, 0 for anything else.
@@ -194,9 +209,11 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* hdr, uint32_t init, cons
 /// alike). False for anything that is not a live bitmap.
 bool BitmapPixels(HBITMAP hbm, PixelView& view);
 
-// --- palettes --------------------------------------------------------------------------
+/// Palettes.
+///@{
 HPALETTE CreatePalette(const LOGPALETTE* lp);
 uint32_t GetPaletteEntries(HPALETTE hpal, uint32_t start, uint32_t count, PALETTEENTRY* out);
+///@}
 
 // --- drawing ---------------------------------------------------------------------------
 /// Copies (rop) a rectangle; clipped to both pictures; a source DC 0 draws nothing and is
@@ -236,6 +253,7 @@ struct GdiFaults {
   int32_t getDC = 0;
   ///@}
 };
+/// The counters of the calling thread.
 GdiFaults& TheGdiFaults();
 
 }  // namespace korva::win

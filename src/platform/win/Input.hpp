@@ -7,6 +7,7 @@
 namespace korva::win {
 
 /// Virtual keys used by the stand-in itself (mouse buttons and the generic modifiers).
+///@{
 inline constexpr int32_t VK_LBUTTON = 0x01;
 inline constexpr int32_t VK_RBUTTON = 0x02;
 inline constexpr int32_t VK_MBUTTON = 0x04;
@@ -26,6 +27,7 @@ inline constexpr int32_t VK_LCONTROL = 0xA2;
 inline constexpr int32_t VK_RCONTROL = 0xA3;
 inline constexpr int32_t VK_LMENU = 0xA4;
 inline constexpr int32_t VK_RMENU = 0xA5;
+///@}
 
 /// The keyboard, mouse and cursor of the calling thread's virtual machine. Input arrives only
 /// through the Press/Release/Move calls (from the platform environment); nothing here reads the
@@ -94,6 +96,7 @@ class Input {
   POINTAPI cursor_{};
 };
 
+/// The calling thread's input.
 Input& TheInput();
 
 /// user32 services over the virtual input.

@@ -12,14 +12,21 @@
 #pragma GCC visibility push(default)
 namespace korva::win {
 
+/// Picture types.
+///@{
 inline constexpr int16_t PICTYPE_NONE = 0;
 inline constexpr int16_t PICTYPE_BITMAP = 1;
+///@}
 
+/// Results of OleCreatePictureIndirect.
+///@{
 inline constexpr int32_t OLE_S_OK = 0;
 inline constexpr int32_t OLE_E_NOINTERFACE = static_cast<int32_t>(0x80004002u);
 inline constexpr int32_t OLE_E_POINTER = static_cast<int32_t>(0x80004003u);
 inline constexpr int32_t OLE_E_INVALIDARG = static_cast<int32_t>(0x80070057u);
+///@}
 
+/// The interface OleCreatePictureIndirect makes pictures for.
 inline constexpr const char* IID_IDispatch = "{00020400-0000-0000-C000-000000000046}";
 
 /// What OleCreatePictureIndirect makes a picture from.
@@ -79,8 +86,10 @@ int32_t OleCreatePictureIndirect(const PICTDESC* desc, const std::string& riid, 
 /// HIMETRIC of a pixel count on the 96 dpi screen: round(px * 2540 / 96), halves away from 0.
 int32_t PixelsToHimetric(int32_t px);
 /// Screen.TwipsPerPixelX / Y.
+///@{
 float ScreenTwipsPerPixelX();
 float ScreenTwipsPerPixelY();
+///@}
 
 }  // namespace korva::win
 #pragma GCC visibility pop

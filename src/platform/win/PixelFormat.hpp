@@ -20,6 +20,7 @@ enum class PixelFormat : uint8_t {
   Z32,
 };
 
+/// Bytes a pixel of f takes (0 for Unknown).
 inline constexpr int BytesPerPixel(PixelFormat f) {
   switch (f) {
     case PixelFormat::RGB565:
@@ -37,10 +38,12 @@ inline constexpr int BytesPerPixel(PixelFormat f) {
   }
 }
 
+/// Whether f stores alpha.
 inline constexpr bool HasAlpha(PixelFormat f) {
   return f == PixelFormat::ARGB1555 || f == PixelFormat::ARGB4444 || f == PixelFormat::ARGB8888;
 }
 
+/// Whether f is a z-buffer format.
 inline constexpr bool IsDepthFormat(PixelFormat f) {
   return f == PixelFormat::Z16 || f == PixelFormat::Z24S8 || f == PixelFormat::Z32;
 }

@@ -5,11 +5,13 @@
 namespace korva::win {
 
 /// Handles of the Windows stand-in are 32-bit values, as the automation layer passes them.
+///@{
 using HWND = int32_t;
 using HDC = int32_t;
 using HGDIOBJ = int32_t;
 using HBITMAP = int32_t;
 using HPALETTE = int32_t;
+///@}
 
 /// A rectangle in pixels; Right and Bottom lie just outside it.
 struct RECT {

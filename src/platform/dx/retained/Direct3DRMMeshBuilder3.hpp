@@ -12,7 +12,9 @@
 #pragma GCC visibility push(default)
 namespace korva::dx {
 
+/// Load option: the file's first object.
 inline constexpr int32_t D3DRMLOAD_FIRST = 0x80;
+/// GenerateNormals flag: smooth only within the crease angle.
 inline constexpr int32_t D3DRMGENERATENORMALS_USECREASEANGLE = 2;
 
 /// The retained-mode mesh builder: the faces of one or more .x meshes in one space, their

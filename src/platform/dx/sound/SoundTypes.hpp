@@ -40,22 +40,33 @@ struct DSCURSORS {
   ///@}
 };
 
+/// Cooperative levels (DirectSound::SetCooperativeLevel).
+///@{
 inline constexpr int32_t DSSCL_NORMAL = 1;
 inline constexpr int32_t DSSCL_PRIORITY = 2;
 inline constexpr int32_t DSSCL_EXCLUSIVE = 3;
 inline constexpr int32_t DSSCL_WRITEPRIMARY = 4;
+///@}
 
+/// Buffer capabilities (DSBUFFERDESC::lFlags).
+///@{
 inline constexpr int32_t DSBCAPS_PRIMARYBUFFER = 1;
 inline constexpr int32_t DSBCAPS_STATIC = 2;
 inline constexpr int32_t DSBCAPS_CTRL3D = 16;
 inline constexpr int32_t DSBCAPS_CTRLFREQUENCY = 32;
 inline constexpr int32_t DSBCAPS_CTRLPAN = 64;
 inline constexpr int32_t DSBCAPS_CTRLVOLUME = 128;
+///@}
 
+/// Play flag and status bits.
+///@{
 inline constexpr int32_t DSBPLAY_LOOPING = 1;
 inline constexpr int32_t DSBSTATUS_PLAYING = 1;
 inline constexpr int32_t DSBSTATUS_LOOPING = 4;
+///@}
 
+/// Ranges of the volume (hundredths of a decibel), the pan and the frequency (Hz; 0 the file's own).
+///@{
 inline constexpr int32_t DSBVOLUME_MIN = -10000;
 inline constexpr int32_t DSBVOLUME_MAX = 0;
 inline constexpr int32_t DSBPAN_LEFT = -10000;
@@ -63,17 +74,24 @@ inline constexpr int32_t DSBPAN_RIGHT = 10000;
 inline constexpr int32_t DSBFREQUENCY_ORIGINAL = 0;
 inline constexpr int32_t DSBFREQUENCY_MIN = 100;
 inline constexpr int32_t DSBFREQUENCY_MAX = 100000;
+///@}
 
+/// 3D modes.
+///@{
 inline constexpr int32_t DS3DMODE_NORMAL = 0;
 inline constexpr int32_t DS3DMODE_HEADRELATIVE = 1;
 inline constexpr int32_t DS3DMODE_DISABLE = 2;
+///@}
 
+/// 3D defaults and limits: distances, rolloff factor, cone angles (degrees).
+///@{
 inline constexpr float DS3D_DEFAULTMINDISTANCE = 1.0f;
 inline constexpr float DS3D_DEFAULTMAXDISTANCE = 1.0e9f;
 inline constexpr float DS3D_DEFAULTROLLOFFFACTOR = 1.0f;
 inline constexpr float DS3D_MAXROLLOFFFACTOR = 10.0f;
 inline constexpr int32_t DS3D_DEFAULTCONEANGLE = 360;
 inline constexpr int32_t DS3D_MAXCONEANGLE = 360;
+///@}
 
 }  // namespace korva::dx
 #pragma GCC visibility pop

@@ -20,8 +20,11 @@ struct WavSound {
   std::vector<float> samples;   ///< frames * channels, interleaved, -1..1
 };
 
+/// The sample rates a WAV file may have.
+///@{
 inline constexpr int32_t kWavMinRate = 100;
 inline constexpr int32_t kWavMaxRate = 192000;
+///@}
 
 /// Raises DSERR_BADFORMAT for anything that is not such a file.
 WavSound ReadWav(const uint8_t* data, size_t size);

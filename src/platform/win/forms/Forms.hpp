@@ -248,10 +248,12 @@ HeadlessPresenter* Headless();
 
 /// Script actions doing what a user does: a disabled control ignores them, as it ignores the
 /// user. A name that no control of the right kind has raises 424, so a mistyped script fails.
+///@{
 HeadlessPresenter::Action SelectItem(const std::string& combo, int32_t index);
 HeadlessPresenter::Action ClickCheck(const std::string& check);
 HeadlessPresenter::Action PressButton(const std::string& button);
 HeadlessPresenter::Action PressCloseBox();
+///@}
 
 }  // namespace korva::win::forms
 #pragma GCC visibility pop
