@@ -65,9 +65,9 @@ struct Param {
     p.boolean = true;
     return p;
   }
-  Param Enum(const char* name) const {
+  Param Enum(const char* enumeration) const {
     Param p = *this;
-    p.enumName = name;
+    p.enumName = enumeration;
     return p;
   }
 };
@@ -541,8 +541,8 @@ struct Thunker {
     Accessor a{k, true, &Entry, {}, {}};
     size_t i = 0;
     ((a.args.push_back(Marshal<Plain<A>>::Type(i < params.size() && params[i].boolean)), ++i), ...);
-    for (size_t k = 0; k < a.args.size() && k < params.size(); ++k)
-      if (params[k].enumName) a.args[k].enumName = params[k].enumName;
+    for (size_t j = 0; j < a.args.size() && j < params.size(); ++j)
+      if (params[j].enumName) a.args[j].enumName = params[j].enumName;
     if constexpr (!std::is_void_v<R>) a.ret = Marshal<Plain<R>>::Type(false);
     return a;
   }
