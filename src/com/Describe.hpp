@@ -65,9 +65,9 @@ struct Param {
     p.boolean = true;
     return p;
   }
-  Param Enum(const char* name) const {
+  Param Enum(const char* enumeration) const {
     Param p = *this;
-    p.enumName = name;
+    p.enumName = enumeration;
     return p;
   }
 };
@@ -132,8 +132,8 @@ const std::vector<EnumDesc>& Enums();
 const ClassDesc* ClassOf(const rt::Object& object);
 const ClassDesc* ClassByName(const std::string& name);
 const ClassDesc* ClassById(const GUID& clsid);
-// The IDL text of the type library.
-std::string TypeLibraryIdl();
+// The IDL text of the type library (exported: hosts read it).
+KORVA_API std::string TypeLibraryIdl();
 GUID LibraryId();
 GUID NameGuid(const std::string& name);
 bool SameGuid(const GUID& a, const GUID& b);
@@ -398,7 +398,8 @@ struct Marshal<rt::Array<E>> {
     if (!x.IsDimensioned()) return nullptr;
     SAFEARRAY* psa = NewVector(static_cast<VARTYPE>(Vt(b) & ~VT_ARRAY), x.LBound(),
                                static_cast<uint32_t>(x.Count()), sizeof(E), Info());
-    if (x.Count()) std::memcpy(psa->pvData, static_cast<const void*>(x.data()), sizeof(E) * x.Count());
+    if (x.Count())
+      std::memcpy(psa->pvData, static_cast<const void*>(x.data()), sizeof(E) * static_cast<size_t>(x.Count()));
     return psa;
   }
   static void Out(const rt::Array<E>& x, VARIANT* out, bool b) {
@@ -540,8 +541,8 @@ struct Thunker {
     Accessor a{k, true, &Entry, {}, {}};
     size_t i = 0;
     ((a.args.push_back(Marshal<Plain<A>>::Type(i < params.size() && params[i].boolean)), ++i), ...);
-    for (size_t k = 0; k < a.args.size() && k < params.size(); ++k)
-      if (params[k].enumName) a.args[k].enumName = params[k].enumName;
+    for (size_t j = 0; j < a.args.size() && j < params.size(); ++j)
+      if (params[j].enumName) a.args[j].enumName = params[j].enumName;
     if constexpr (!std::is_void_v<R>) a.ret = Marshal<Plain<R>>::Type(false);
     return a;
   }

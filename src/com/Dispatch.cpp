@@ -275,7 +275,7 @@ bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(
 GUID NameGuid(const std::string& name) {
   // Stable ids made from the names: two FNV-1a hashes, marked as a name-based (version 8) id.
   auto fnv = [&](uint64_t h) {
-    for (unsigned char c : name) h = (h ^ c) * 0x100000001B3ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
     return h;
   };
   const uint64_t a = fnv(0xCBF29CE484222325ull);

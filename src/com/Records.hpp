@@ -22,7 +22,7 @@ template <> const RecordDesc* RecordOf<dx::DDSURFACEDESC2>::desc;
   X(Korva_KEY_CONST) X(MOSS) X(MODA) X(TEXTUREFLAGS) X(KORVA_CONSTRUCTION_CONST) X(KORVA_COLLISION_style) \
   X(Korva_VERTEX_type) X(Korva_PIPELINE_parms) X(FillModeEnum) X(ShadeModeEnum) X(Korva_PARTICLE_STYLE) X(Korva_PARTICLE_FX_preset)      \
   X(Korva_SPHERE_QUALITY) X(CONST_Korva_VERTEX_TYPE) X(Korva_COLLISION_DETECTION_algorytme)
-#define KORVA_ENUM_DECL(E) template <> const char* EnumName<E>();
+#define KORVA_ENUM_DECL(E) template <> __attribute__((visibility("hidden"))) const char* EnumName<E>();
 KORVA_ENUM_LIST(KORVA_ENUM_DECL)
 #undef KORVA_ENUM_DECL
 template <> inline const char* EnumName<dx::CONST_D3DLIGHTTYPE>() { return nullptr; }

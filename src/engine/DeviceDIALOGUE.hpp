@@ -10,6 +10,7 @@
 #include "platform/runtime/Boolean.hpp"
 #include "platform/win/forms/Forms.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 class korva_DX7;
@@ -90,3 +91,4 @@ class DeviceDIALOGUE : public win::forms::Form {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// Piece types of the construction builder: MUR wall, EST east (max x), OUEST west (min x),
@@ -36,3 +37,4 @@ enum Korva_VERTEX_type : int32_t {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// Colour key of CreateTexture_ALPHA: which texels stay transparent.
@@ -11,3 +12,4 @@ enum TEXTUREFLAGS : int32_t {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -23,6 +23,7 @@
 #include "platform/runtime/Variant.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// Which display the engine opened (type of wType).
@@ -1088,3 +1089,4 @@ class korva_DX7 : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -9,6 +9,7 @@
 #include "platform/win/Gdi.hpp"
 #include "platform/win/Picture.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::PCX {
 
 #pragma pack(push, 1)
@@ -84,3 +85,4 @@ void LoadTGA(const std::string& FileName, ImageData& image);
 void PaintImageToDC(win::HDC hdc, const ImageData& image);
 
 }  // namespace korva::PCX
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 #include "platform/win/Gdi.hpp"
 #include "platform/win/Picture.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// A 24-bit bottom-up DIB section selected into a memory device context of its own: drawn
@@ -98,3 +99,4 @@ class cDIBSection : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 #include "platform/runtime/Boolean.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 using dx::D3DCOLORVALUE;
@@ -101,3 +102,4 @@ extern thread_local D3DMATRIX Scratch;
 
 }  // namespace GLOB
 }  // namespace korva
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// Collision detection kinds published for hosts; no member takes or returns them.
@@ -11,3 +12,4 @@ enum Korva_COLLISION_DETECTION_algorytme : int32_t {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// Intersection and collision tests for hosts: segment and ray against triangles, points in
@@ -72,3 +73,4 @@ class cCOLLISION : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

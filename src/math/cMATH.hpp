@@ -4,6 +4,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// Vector, matrix and scalar trigonometric functions for hosts. Matrices use row vectors
@@ -130,3 +131,4 @@ class cMATH : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// A stopwatch with whole-second marks taken from the seconds-since-midnight clock, its span
@@ -37,3 +38,4 @@ class ztimer : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

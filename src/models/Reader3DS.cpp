@@ -357,8 +357,8 @@ void Reader3DS::Compute_Normals() {
     const float fax = float(ax), fay = float(ay), faz = float(az), fbx = float(bx), fby = float(by), fbz = float(bz);
     const double cx = double(fay) * fbz - double(faz) * fby, cy = double(faz) * fbx - double(fax) * fbz,
                  cz = double(fax) * fby - double(fay) * fbx;
-    overflow |= !Fits(ax) | !Fits(ay) | !Fits(az) | !Fits(bx) | !Fits(by) | !Fits(bz) | !Fits(cx) | !Fits(cy) |
-                !Fits(cz);
+    overflow |= !Fits(ax) || !Fits(ay) || !Fits(az) || !Fits(bx) || !Fits(by) || !Fits(bz) || !Fits(cx) ||
+                !Fits(cy) || !Fits(cz);
     D3DVECTOR normal{float(cx), float(cy), float(cz)};
     Normalize(normal);
     for (int k = 0; k < 3; ++k) AddTo(mesh.Vertices[idx[i + k]], normal);

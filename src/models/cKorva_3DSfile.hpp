@@ -11,6 +11,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// A 3D Studio .3ds model: `Open_3ds` reads the file's meshes and materials and sets up the
@@ -91,3 +92,4 @@ class cKorva_3DSfile : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

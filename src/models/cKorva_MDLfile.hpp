@@ -21,6 +21,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 using dx::D3DLVERTEX;
@@ -322,3 +323,4 @@ class cKorva_MDLfile : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -18,6 +18,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// How a .x model's faces are filled (stored; the draw always fills solid).
@@ -227,3 +228,4 @@ class cKorva_Xfile : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 // meaning per style.
 #include "platform/dx/D3DTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// One spark of the point emitter.
@@ -61,3 +62,4 @@ struct Particle_Flake {
 static_assert(sizeof(Particle_Flake) == 56);
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -9,6 +9,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// A waypoint agent: steers in the x-z plane from node to node at its speed and turn radius.
@@ -75,3 +76,4 @@ class cKorva_AI : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -16,6 +16,7 @@
 #include "platform/runtime/Variant.hpp"
 #include "scenery/ParticleRecords.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// Effect styles. 0, which has no constant, selects the drift style; any other value sets
@@ -238,3 +239,4 @@ class cKorva_Particle : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

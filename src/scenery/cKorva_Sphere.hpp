@@ -12,6 +12,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// How finely the sky sphere is divided (rings and segments, vertices).
@@ -69,3 +70,4 @@ class cKorva_Sphere : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

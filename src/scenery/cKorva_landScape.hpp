@@ -14,6 +14,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// The terrain's vertex kinds (SetVertexType): lit, unlit, screen (transformed and lit).
@@ -246,3 +247,4 @@ class cKorva_landScape : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

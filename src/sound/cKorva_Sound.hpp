@@ -20,6 +20,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva {
 
 /// One loaded sound of cKorva_Sound.
@@ -157,3 +158,4 @@ class cKorva_Sound : public rt::Object {
 };
 
 }  // namespace korva
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace korva::dx::font {
 
 /// The surfaces' own text face: a fixed-pitch bitmap font covering Latin-1 (U+0020..U+00FF).
@@ -21,3 +22,4 @@ const uint8_t* Glyph(uint32_t codePoint);
 std::vector<uint32_t> DecodeUtf8(const std::string& text);
 
 }  // namespace korva::dx::font
+#pragma GCC visibility pop

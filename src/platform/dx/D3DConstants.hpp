@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 // Constants of Direct3D 7 immediate mode that callers pass as numbers.
@@ -276,3 +277,4 @@ inline constexpr int32_t DS3D_DEFERRED = 1;
 ///@}
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 // Records of the DirectX 7 automation library, written from their documented layouts.
@@ -223,3 +224,4 @@ struct D3DDEVICEDESC7 {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

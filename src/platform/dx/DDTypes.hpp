@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 // Records and constants of DirectDraw 7 as the automation library exposes them.
@@ -254,3 +255,4 @@ struct DDCAPS {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

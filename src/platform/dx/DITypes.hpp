@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 // Records and constants of DirectInput 7.
@@ -62,3 +63,4 @@ inline constexpr int32_t DIK_NEXT = 209;
 ///@}
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Result codes of the platform layer (HRESULT values). They reach the host unchanged as the
@@ -101,3 +102,4 @@ inline constexpr int32_t DMUS_E_INVALIDARG = E_INVALIDARG_;
 ///@}
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

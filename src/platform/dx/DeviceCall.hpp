@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// One recorded call of a 3D device: its member name and its arguments in order, records
@@ -23,3 +24,4 @@ struct DeviceCall {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 #include "platform/dx/DirectDrawSurface7.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectDraw7;
@@ -42,3 +43,4 @@ class Direct3D7 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

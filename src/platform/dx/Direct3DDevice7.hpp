@@ -15,6 +15,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// A Direct3D 7 device (software or hardware kind; both draw through the software pipeline)
@@ -199,3 +200,4 @@ class Direct3DDevice7 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -6,6 +6,7 @@
 #include "platform/dx/D3DTypes.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Enumeration of the 3D devices (GetDevicesEnum of Direct3D), 1-based: the software device
@@ -41,3 +42,4 @@ class Direct3DEnumDevices : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

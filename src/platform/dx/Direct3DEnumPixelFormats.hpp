@@ -5,6 +5,7 @@
 #include "platform/dx/DDTypes.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// A 1-based list of pixel formats: the z-buffer formats of a device or its texture formats.
@@ -23,3 +24,4 @@ class Direct3DEnumPixelFormats : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -165,9 +165,8 @@ void DirectDraw7::SetDisplayMode(int32_t width, int32_t height, int32_t bpp, int
 void DirectDraw7::RestoreDisplayMode() {
   if (!modeChanged_) return;
   modeChanged_ = false;
-  // Called on another thread, or at thread exit after the desktop went (an owner dropped
-  // from thread-local data): that display is not ours to touch.
-  if (modeThread_ == std::this_thread::get_id() && win::DesktopAlive()) win::TheDesktop().RestoreMode();
+  // Called on another thread: that display is not ours to touch.
+  if (modeThread_ == std::this_thread::get_id()) win::TheDesktop().RestoreMode();
 }
 
 DirectDraw7::~DirectDraw7() { RestoreDisplayMode(); }

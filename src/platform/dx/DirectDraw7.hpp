@@ -11,6 +11,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// The DirectDraw object over the virtual display of win::Desktop.
@@ -83,3 +84,4 @@ DDPIXELFORMAT DescribePixelFormat(win::PixelFormat f);
 win::PixelFormat DisplayPixelFormat();
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

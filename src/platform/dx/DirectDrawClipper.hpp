@@ -4,6 +4,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Clipper: limits blits to the primary surface to a window's rectangle.
@@ -20,3 +21,4 @@ class DirectDrawClipper : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

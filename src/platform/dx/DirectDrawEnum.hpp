@@ -5,6 +5,7 @@
 
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Enumeration of the display drivers (GetDDEnum of the root object). Items are 1-based;
@@ -39,3 +40,4 @@ class DirectDrawEnum : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

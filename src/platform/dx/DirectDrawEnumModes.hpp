@@ -5,6 +5,7 @@
 #include "platform/dx/DDTypes.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Enumeration of the display modes (GetDisplayModesEnum of DirectDraw), 1-based.
@@ -23,3 +24,4 @@ class DirectDrawEnumModes : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -33,14 +33,6 @@ constinit DirectDrawSurface7* gLiveHead = nullptr;
 // A plain thread-local number: no destructor, so readable during the whole thread exit.
 thread_local int32_t tNextSerial = 1;
 
-// Set when the thread's GDI table is about to go at thread exit. The watch is made right after
-// the first DC of the thread, so after that table, and therefore goes before it; a surface
-// released later leaves its DC to the table going with the thread.
-thread_local bool tGdiGone = false;
-struct GdiWatch {
-  ~GdiWatch() { tGdiGone = true; }
-};
-
 // Windows wider or taller than this keep no picture of their own.
 constexpr int64_t kMaxWindowSide = 16384;
 
@@ -157,7 +149,7 @@ DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat f
 DirectDrawSurface7::~DirectDrawSurface7() {
   Direct3DDevice7::FlushReferencing(this);  // no queued draw may reach the pixels once they are gone
   // A DC lives in the GDI table of the thread that made it.
-  if (dc_ && dcThread_ == ThreadNumber() && !tGdiGone) win::DeleteDCOverPixels(dc_);
+  if (dc_ && dcThread_ == ThreadNumber()) win::DeleteDCOverPixels(dc_);
   std::lock_guard<std::mutex> lock(gLiveLock);
   if (livePrev_)
     livePrev_->liveNext_ = liveNext_;
@@ -582,8 +574,6 @@ win::HDC DirectDrawSurface7::GetDC() {
   if (!IsColourFormat(format_)) rt::RaisePlatform(DDERR_CANTCREATEDC);
   win::HDC dc = win::CreateDCOverPixels(View());
   if (!dc) rt::RaisePlatform(DDERR_CANTCREATEDC);
-  thread_local GdiWatch watch;
-  (void)watch;
   dc_ = dc;
   dcThread_ = ThreadNumber();
   return dc;

@@ -12,6 +12,7 @@
 #include "platform/win/PixelFormat.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// A DirectDraw surface: pixel memory in one of the formats of win::PixelFormat, zero-filled
@@ -172,3 +173,4 @@ class DirectDrawSurface7 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

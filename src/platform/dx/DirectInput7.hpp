@@ -4,6 +4,7 @@
 #include "platform/dx/DirectInputDevice7.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// DirectInput: devices by GUID string ("GUID_SysKeyboard", "GUID_SysMouse").
@@ -14,3 +15,4 @@ class DirectInput7 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// The system keyboard or the system mouse of the virtual input (win::Input). A device
@@ -58,3 +59,4 @@ class DirectInputDevice7 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -4,6 +4,7 @@
 #include "platform/dx/D3DTypes.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// The 3D sound listener. Settings given with DS3D_DEFERRED (1) wait for
@@ -55,3 +56,4 @@ class DirectSound3DListener : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -12,6 +12,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class Direct3DRM3;
@@ -117,3 +118,4 @@ D3DMATRIX MatrixProduct(const D3DMATRIX& a, const D3DMATRIX& b);
 D3DMATRIX Identity();
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -21,11 +21,6 @@
 
 namespace korva::dx {
 
-PlatformState& ThePlatformState() {
-  thread_local PlatformState state;
-  return state;
-}
-
 namespace {
 std::atomic<uint64_t> gThreadCount{0};
 thread_local uint64_t tThreadNumber = 0;

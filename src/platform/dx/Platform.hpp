@@ -27,6 +27,7 @@
 #include "platform/win/Desktop.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectDrawSurface7;
@@ -43,7 +44,8 @@ struct Picture {
 
   /// The pixel at (x, y); 0 outside the picture.
   uint32_t At(int32_t x, int32_t y) const {
-    return x >= 0 && y >= 0 && x < width && y < height ? argb[static_cast<size_t>(y) * width + x] : 0;
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   }
 };
 
@@ -246,3 +248,4 @@ struct Platform {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

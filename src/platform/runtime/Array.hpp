@@ -7,6 +7,7 @@
 
 #include "platform/runtime/Error.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// Largest size in bytes a dynamic array accepts before reporting out of memory; the element
@@ -196,3 +197,4 @@ class Array2 {
 };
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// A file opened for binary read (Open ... For Binary Access Read). Never creates a file.
@@ -73,3 +74,4 @@ std::string NormalizePath(const std::string& path);
 bool FileExists(const std::string& path);
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

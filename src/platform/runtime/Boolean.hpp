@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// Automation Boolean: 16 bits, True is -1.
@@ -16,3 +17,4 @@ inline constexpr Boolean ToBoolean(bool b) { return b ? True : False; }
 inline constexpr bool IsTrue(Boolean b) { return b == True; }
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

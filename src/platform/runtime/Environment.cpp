@@ -71,11 +71,6 @@ int32_t Environment::ShowMessage(const std::string& text, int32_t style, const s
 
 void Environment::Reset() { *this = Environment(); }
 
-Environment& Env() {
-  thread_local Environment env;
-  return env;
-}
-
 float Timer() { return Env().ReadTimer(); }
 int32_t TickCount() { return Env().ReadTick(); }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// A date and time as the platform's clock calls take it.
@@ -126,3 +127,4 @@ int32_t MsgBox(const std::string& prompt, int32_t buttons = 0, const std::string
 inline const char* kDefaultTitle = "Korva";
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

@@ -49,9 +49,4 @@ void RaisePlatform(int32_t hresult, const std::string& description) {
   throw Error(hresult, description.empty() ? std::string(buf) : description, hresult);
 }
 
-LastError& Err() {
-  thread_local LastError e;
-  return e;
-}
-
 }  // namespace korva::rt

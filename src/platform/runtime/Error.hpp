@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// Run-time error numbers used across the system.
@@ -86,3 +87,4 @@ bool Try(F&& step) {
 }
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

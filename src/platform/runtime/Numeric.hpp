@@ -7,6 +7,7 @@
 
 #include "platform/runtime/Error.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// Whether v fits a Single: within the float range (false for NaN and the infinities).
@@ -76,3 +77,4 @@ inline int32_t TickDiff(int32_t later, int32_t earlier) {
 int32_t RGB(int32_t r, int32_t g, int32_t b);
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

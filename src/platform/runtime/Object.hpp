@@ -5,6 +5,7 @@
 
 #include "platform/runtime/Error.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// Base of every automation object: intrusive reference count, COM style.
@@ -121,3 +122,4 @@ Ref<T> Cast(const Ref<U>& r) {
 inline constexpr std::nullptr_t Nothing = nullptr;
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

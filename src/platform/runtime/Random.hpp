@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// The run time's 24-bit linear congruential generator, one state per host thread.
@@ -13,3 +14,4 @@ void Randomize(double seed);
 void Randomize();
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 /// Number to text as the run time writes it ('.' as the decimal separator).
@@ -39,3 +40,4 @@ std::string Chr(int32_t code);
 std::string Format00_00(double v);
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

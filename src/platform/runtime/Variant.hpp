@@ -8,6 +8,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::rt {
 
 // Variant type codes, as the automation run time numbers them. (GCC 12's -Wshadow takes the
@@ -209,3 +210,4 @@ Variant operator-(const Variant& a);
 int Compare(const Variant& a, const Variant& b, bool& isNull);
 
 }  // namespace korva::rt
+#pragma GCC visibility pop

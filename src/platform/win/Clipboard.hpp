@@ -5,6 +5,7 @@
 
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 /// The one clipboard format: a bitmap handle.
@@ -38,3 +39,4 @@ ClipboardControl& TheClipboardControl();
 void ResetClipboard();
 
 }  // namespace korva::win
+#pragma GCC visibility pop

@@ -6,11 +6,6 @@
 
 namespace korva::win {
 
-DecodeLimits& TheDecodeLimits() {
-  thread_local DecodeLimits l;
-  return l;
-}
-
 void CheckDecodeSize(int64_t width, int64_t height, const char* format) {
   if (width <= 0 || height <= 0) InvalidPicture(format, "picture size is not positive");
   const DecodeLimits& l = TheDecodeLimits();

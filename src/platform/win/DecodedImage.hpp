@@ -16,7 +16,9 @@ struct DecodedImage {
   ///@}
 
   /// The pixel at (x, y); unchecked.
-  uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  uint32_t At(int32_t x, int32_t y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 
 /// What a picture file may ask for before it is refused with the out-of-memory error (7).

@@ -123,25 +123,6 @@ std::vector<HWND> Desktop::Windows() const {
   return out;
 }
 
-namespace {
-
-// A flag that needs no destructor, so it can still be read once the desktop has gone.
-thread_local bool tDesktopGone = false;
-
-struct DesktopSlot {
-  Desktop desktop;
-  ~DesktopSlot() { tDesktopGone = true; }
-};
-
-}  // namespace
-
-Desktop& TheDesktop() {
-  thread_local DesktopSlot slot;
-  return slot.desktop;
-}
-
-bool DesktopAlive() { return !tDesktopGone; }
-
 HWND GetDesktopWindow() { return Desktop::kDesktopWindow; }
 
 }  // namespace korva::win

@@ -6,6 +6,7 @@
 
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 /// A display mode: size in pixels and bits per pixel.
@@ -111,10 +112,8 @@ class Desktop {
 
 /// The calling thread's desktop.
 Desktop& TheDesktop();
-/// False once the calling thread's desktop has gone at thread exit: objects released after it
-/// (held by other thread-local data) must leave it alone then.
-bool DesktopAlive();
 /// The desktop window's handle (Desktop::kDesktopWindow).
 HWND GetDesktopWindow();
 
 }  // namespace korva::win
+#pragma GCC visibility pop

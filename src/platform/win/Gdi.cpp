@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win/Desktop.hpp"
+#include "platform/win/GdiTable.hpp"
 
 namespace korva::win {
 
@@ -20,69 +21,12 @@ namespace {
 constexpr int64_t kMaxBitmapBytes = int64_t(1) << 30;
 constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
 
-struct BitmapObj {
-  int32_t width = 0;
-  int32_t height = 0;
-  PixelFormat format = PixelFormat::Unknown;
-  int32_t bitsPixel = 0;
-  int32_t stride = 0;  // bytes per memory row
-  bool bottomUp = false;
-  bool dibSection = false;
-  bool stock = false;
-  std::unique_ptr<uint8_t[]> mem;
-  std::array<uint32_t, 256> palette{};  // 0x00RRGGBB for PAL8
-  HDC selectedIn = 0;
-
-  PixelView View() const {
-    PixelView v;
-    v.width = width;
-    v.height = height;
-    v.format = format;
-    if (bottomUp) {
-      v.bits = mem.get() + static_cast<intptr_t>(height - 1) * stride;
-      v.pitch = -stride;
-    } else {
-      v.bits = mem.get();
-      v.pitch = stride;
-    }
-    v.palette = format == PixelFormat::PAL8 ? palette.data() : nullptr;
-    return v;
-  }
-};
-
-enum class DCKind { Memory, Screen, Window, Pixels };
-
-struct DCObj {
-  DCKind kind = DCKind::Memory;
-  HWND hwnd = 0;
-  HBITMAP selected = 0;
-  PixelView foreign;
-};
-
-struct PaletteObj {
-  std::vector<PALETTEENTRY> entries;
-};
-
-struct Table {
-  std::unordered_map<int32_t, DCObj> dcs;
-  std::unordered_map<int32_t, std::unique_ptr<BitmapObj>> bitmaps;
-  std::unordered_map<int32_t, PaletteObj> palettes;
-  HBITMAP stockBitmap = 0;
-};
-
 std::atomic<int32_t> g_nextHandle{0x00010000};
 
 int32_t NewHandle() { return g_nextHandle.fetch_add(4); }
 
-Table& T() {
-  thread_local Table t;
-  return t;
-}
-
-GdiFaults& Faults() {
-  thread_local GdiFaults f;
-  return f;
-}
+GdiTable& T() { return TheGdiTable(); }
+GdiFaults& Faults() { return TheGdiFaults(); }
 
 bool Inject(int32_t& counter) {
   if (counter > 0) {
@@ -726,7 +670,5 @@ int32_t GdiObjectCount() {
   auto& t = T();
   return static_cast<int32_t>(t.dcs.size() + t.bitmaps.size() + t.palettes.size()) - (t.stockBitmap ? 1 : 0);
 }
-
-GdiFaults& TheGdiFaults() { return Faults(); }
 
 }  // namespace korva::win

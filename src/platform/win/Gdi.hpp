@@ -10,6 +10,7 @@
 #include "platform/win/PixelFormat.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 /// A GDI colour: 0x00BBGGRR, red in the low byte.
@@ -256,3 +257,4 @@ struct GdiFaults {
 GdiFaults& TheGdiFaults();
 
 }  // namespace korva::win
+#pragma GCC visibility pop

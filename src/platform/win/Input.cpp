@@ -204,11 +204,6 @@ void Input::SetCursor(int32_t x, int32_t y) {
 
 void Input::Reset() { *this = Input(); }
 
-Input& TheInput() {
-  thread_local Input input;
-  return input;
-}
-
 int16_t GetAsyncKeyState(int32_t vk) {
   BackendPump();
   return TheInput().AsyncKeyState(vk);

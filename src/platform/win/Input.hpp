@@ -3,6 +3,7 @@
 
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 /// Virtual keys used by the stand-in itself (mouse buttons and the generic modifiers).
@@ -106,3 +107,4 @@ int32_t GetCursorPos(POINTAPI& p);
 int32_t SetCursorPos(int32_t x, int32_t y);
 
 }  // namespace korva::win
+#pragma GCC visibility pop

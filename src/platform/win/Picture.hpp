@@ -9,6 +9,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 /// Picture types.
@@ -91,3 +92,4 @@ float ScreenTwipsPerPixelY();
 ///@}
 
 }  // namespace korva::win
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 /// Pixel layouts shared by GDI bitmaps, DirectDraw surfaces and the software 3D device.
@@ -149,3 +150,4 @@ struct PixelView {
 };
 
 }  // namespace korva::win
+#pragma GCC visibility pop

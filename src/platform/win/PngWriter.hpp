@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 /// Writes 0xAARRGGBB pixels (top-down rows, stridePixels apart) to a PNG file with alpha.
@@ -12,3 +13,4 @@ bool WritePNG(const std::string& path, int32_t w, int32_t h, const uint32_t* arg
 bool WritePNGOpaque(const std::string& path, int32_t w, int32_t h, const uint32_t* argb, int32_t stridePixels);
 
 }  // namespace korva::win
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::win {
 
 /// Handles of the Windows stand-in are 32-bit values, as the automation layer passes them.
@@ -30,3 +31,4 @@ struct POINTAPI {
 };
 
 }  // namespace korva::win
+#pragma GCC visibility pop

@@ -1,7 +1,7 @@
-// Platform objects kept in thread-local data of another thread go at that thread's exit, in an
-// order nobody controls: after the thread's desktop, GDI table and environment when their
-// holder was made first. Their release must not touch what has already gone (the sanitizer
-// build reports any such use), nor the lists of other threads.
+// Platform objects kept in thread-local data of another thread go at that thread's exit, also
+// when their holder was made before anything of the platform. Their release must find the
+// thread's machine whole (the sanitizer build reports any use of what has gone), and must not
+// touch the lists of other threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +42,7 @@ TEST(ThreadExit, ObjectsHeldInThreadLocalDataGoAfterThePlatformState) {
   Platform::Reset();
   bool madeAll = false;
   std::thread worker([&] {
-    // Made before anything of the platform, so destroyed after all of it.
+    // Made before anything of the platform: of the thread-local objects, destroyed last.
     thread_local Held held;
     auto dx7 = rt::New<DirectX7>();
     held.dd = dx7->DirectDrawCreate("");

@@ -6,6 +6,7 @@
 #include "platform/dx/music/DirectMusicSegment.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// The DirectMusic loader: reads standard MIDI files into segments.
@@ -24,3 +25,4 @@ class DirectMusicLoader : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

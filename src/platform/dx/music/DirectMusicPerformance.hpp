@@ -16,6 +16,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// A DirectMusic performance: plays segments through the synthesiser into the thread's sound
@@ -100,3 +101,4 @@ class DirectMusicPerformance : public rt::Object, private MixSource {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

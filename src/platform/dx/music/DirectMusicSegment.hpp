@@ -7,6 +7,7 @@
 #include "platform/dx/music/SmfReader.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// A segment: one MIDI song with its start point, loop points and repeats.
@@ -68,3 +69,4 @@ class DirectMusicSegmentState : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

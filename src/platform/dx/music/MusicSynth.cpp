@@ -3,8 +3,8 @@
 #include <fluidsynth.h>
 
 #include <cstdio>
-#include <set>
 
+#include "platform/dx/Machine.hpp"
 #include "platform/dx/PlatformState.hpp"
 #include "platform/dx/sound/Mixer.hpp"
 
@@ -33,8 +33,7 @@ void QuietLibrary() {
 }
 
 void SayMissingOnce(const std::string& path) {
-  thread_local std::set<std::string> told;
-  if (told.insert(path).second)
+  if (TheMachine().music.toldMissingFonts.insert(path).second)
     std::fprintf(stderr, "korva: music is silent: the sound font \"%s\" cannot be read\n", path.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/dx/retained/Direct3DRMMeshBuilder3.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// The retained-mode root: it makes mesh builders and frames. Only .x reading is offered.
@@ -19,3 +20,4 @@ class Direct3DRM3 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

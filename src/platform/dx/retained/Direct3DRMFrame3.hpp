@@ -6,6 +6,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// A retained-mode frame: what it loaded from .x files, with the transforms of the file's
@@ -27,3 +28,4 @@ class Direct3DRMFrame3 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -2,6 +2,7 @@
 #include "platform/dx/D3DTypes.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// A retained-mode material: specular and emissive colours and the specular power.
@@ -34,3 +35,4 @@ class Direct3DRMMaterial2 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 #include "platform/runtime/Array.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Vertex of a retained-mode mesh group.
@@ -64,3 +65,4 @@ class Direct3DRMMesh : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

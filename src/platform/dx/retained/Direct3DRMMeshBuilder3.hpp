@@ -9,6 +9,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/runtime/Variant.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Load option: the file's first object.
@@ -54,3 +55,4 @@ class Direct3DRMMeshBuilder3 : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -11,6 +11,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// The DirectSound object: makes sound buffers that play into the thread's sound output.
@@ -41,3 +42,4 @@ class DirectSound : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 #include "platform/dx/sound/DirectSoundBuffer.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// The 3D interface of a sound buffer: where the sound is and how it is heard. Every setter
@@ -66,3 +67,4 @@ class DirectSound3DBuffer : public rt::Object {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

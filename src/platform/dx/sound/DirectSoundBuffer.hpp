@@ -14,6 +14,7 @@
 #include "platform/dx/sound/Spatial.hpp"
 #include "platform/runtime/Object.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 class DirectSound3DBuffer;
@@ -113,3 +114,4 @@ class DirectSoundBuffer : public rt::Object, private MixSource {
 };
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Something that plays into the mixer: a sound buffer or a music performance.
@@ -91,3 +92,4 @@ class MixerUse {
 float GainOfHundredthsDb(int32_t v);
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -2,6 +2,7 @@
 // Records and constants of the DirectSound stand-in, written from the documented values.
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// Buffer description: the capability flags and, for buffers made from a format, the size.
@@ -93,3 +94,4 @@ inline constexpr int32_t DS3D_MAXCONEANGLE = 360;
 ///@}
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

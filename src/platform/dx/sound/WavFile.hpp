@@ -10,6 +10,7 @@
 
 #include "platform/dx/sound/SoundTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::dx {
 
 /// A WAV file as read.
@@ -34,3 +35,4 @@ WavSound ReadWavFile(const std::string& path);
 bool WriteWav16(const std::string& path, const float* samples, size_t frames, int32_t channels, int32_t rate);
 
 }  // namespace korva::dx
+#pragma GCC visibility pop

@@ -1,5 +1,6 @@
 #include "platform/win/forms/Forms.hpp"
 
+#include "platform/dx/Machine.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/win/Desktop.hpp"
 
@@ -49,8 +50,7 @@ Form::Form(std::string caption, int32_t width, int32_t height)
     : caption_(std::move(caption)), width_(width), height_(height) {}
 
 Form::~Form() {
-  // A form held by thread-local data may go after the thread's desktop.
-  if (hwnd_ && DesktopAlive()) TheDesktop().DestroyWindow(hwnd_);
+  if (hwnd_) TheDesktop().DestroyWindow(hwnd_);
 }
 
 HWND Form::hWnd() {
@@ -142,16 +142,11 @@ void HeadlessPresenter::ShowModal(Form& form) {
   form.CloseBox();
 }
 
-namespace {
-std::shared_ptr<Presenter>& Slot() {
-  thread_local std::shared_ptr<Presenter> p = std::make_shared<HeadlessPresenter>();
-  return p;
+Presenter& CurrentPresenter() { return *dx::TheMachine().presenter; }
+void SetPresenter(std::shared_ptr<Presenter> p) {
+  dx::TheMachine().presenter = p ? std::move(p) : std::make_shared<HeadlessPresenter>();
 }
-}  // namespace
-
-Presenter& CurrentPresenter() { return *Slot(); }
-void SetPresenter(std::shared_ptr<Presenter> p) { Slot() = p ? std::move(p) : std::make_shared<HeadlessPresenter>(); }
-HeadlessPresenter* Headless() { return dynamic_cast<HeadlessPresenter*>(Slot().get()); }
+HeadlessPresenter* Headless() { return dynamic_cast<HeadlessPresenter*>(dx::TheMachine().presenter.get()); }
 
 namespace {
 template <class T>

@@ -8,6 +8,7 @@
 #include "platform/runtime/Object.hpp"
 #include "platform/win/WinTypes.hpp"
 
+#pragma GCC visibility push(default)
 namespace korva::win::forms {
 
 class Form;
@@ -255,3 +256,4 @@ HeadlessPresenter::Action PressCloseBox();
 ///@}
 
 }  // namespace korva::win::forms
+#pragma GCC visibility pop

@@ -158,7 +158,9 @@ TEST_F(MeshBuilder, SplitPositionsOfEqualValueSmoothTogether) {
   EXPECT_TRUE(seen);
   // At (1, 0, 0) the flat faces average in the folded one (30 degrees < 45): not flat.
   for (const auto& x : v)
-    if (x.position.x == 1 && x.position.y == 0 && x.position.z == 0) EXPECT_GT(std::fabs(x.normal.x), 0.01f);
+    if (x.position.x == 1 && x.position.y == 0 && x.position.z == 0) {
+      EXPECT_GT(std::fabs(x.normal.x), 0.01f);
+    }
 }
 
 TEST_F(MeshBuilder, OneGroupPerMaterialInListOrder) {
@@ -260,7 +262,9 @@ TEST_F(MeshBuilder, InstalledFilesLoadOrFailCleanly) {
         ++loaded;
       else
         EXPECT_TRUE(r == dx::D3DRMERR_BADFILE || r == dx::D3DRMERR_NOTFOUND) << std::hex << r;
-      if (e.path().filename() == "empty.x") EXPECT_EQ(r, dx::D3DRMERR_BADFILE);
+      if (e.path().filename() == "empty.x") {
+        EXPECT_EQ(r, dx::D3DRMERR_BADFILE);
+      }
     }
   EXPECT_GE(loaded, 9);
 }

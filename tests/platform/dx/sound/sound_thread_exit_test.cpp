@@ -1,6 +1,6 @@
-// Sound objects kept in thread-local data of another thread go at that thread's exit, after the
-// thread's platform state and its mixer list: their release must not touch what has gone (the
-// sanitizer build reports any such use).
+// Sound objects kept in thread-local data of another thread go at that thread's exit, also when
+// their holder was made before the thread's platform: their release must not touch what has
+// gone (the sanitizer build reports any such use).
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -24,7 +24,7 @@ TEST(SoundThreadExit, BuffersAndPerformancesHeldInThreadLocalDataGoAfterThePlatf
   const std::string song = WriteFile("thread-song.mid", PianoSong(8, 120));
   bool made = false;
   std::thread worker([&] {
-    thread_local HeldSound held;  // made first, so destroyed after the platform state
+    thread_local HeldSound held;  // made before anything of the platform
     auto dx7 = rt::New<DirectX7>();
     held.ds = dx7->DirectSoundCreate("");
     DSBUFFERDESC d;
