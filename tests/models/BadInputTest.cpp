@@ -105,7 +105,7 @@ TEST_F(BadInput, cKorva_MDLfile) {
   b.Write(dir.File("m.mdl"));
   Md2Builder::Named({"run01", "run02", "stand01"}).Write(dir.File("m.md2"));
   const std::string junk = Write("junk.mdl", "IDST\x0a\x00\x00\x00garbage");
-  korva::Quaternion q{}, q2{kNaN, kNaN, kNaN, kNaN};
+  korva::Quaternion q{}, q2{kNaN, {kNaN, kNaN, kNaN}};
   korva::test::RunBadInput("cKorva_MDLfile", {
       {"Render", "before Load_MDL", 91, InScene([&] { fresh->Render(); })},
       {"SetAnimation", "3 before Load_MDL", 9, [&] { fresh->SetAnimation(3); }},
