@@ -89,17 +89,8 @@ int RunMemory(int frames, int threads, int width, int height) {
   Platform::Reset();
   rt::Env().printMessages = false;
   win::HWND hwnd = Platform::CreateWindow(0, 0, width, height, "Korva memory run");
-  std::string tmpl = (fs::temp_directory_path() / "korva-memory-XXXXXX").string();
-  std::vector<char> tmpBuf(tmpl.begin(), tmpl.end());
-  tmpBuf.push_back('\0');
-  if (!mkdtemp(tmpBuf.data())) return 1;
-  struct RemoveOnExit {
-    std::string dir;
-    ~RemoveOnExit() {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
-  } tmpGuard{tmpBuf.data()};
+  const korva::examples::TempFolder tmpFolder("korva-memory");
+  if (tmpFolder.dir.empty()) return 1;
 
   auto engine = rt::New<korva_DX7>();
   korva_DX7& e = *engine;
@@ -110,8 +101,8 @@ int RunMemory(int frames, int threads, int width, int height) {
   Platform::SetRenderThreads(threads);
   e.device_CLEAR_COLOR(static_cast<int32_t>(kSky));
   World world;
-  BuildWorld(e, world, tmpGuard.dir);
-  auto sound = StartSound(e, hwnd, tmpGuard.dir);
+  BuildWorld(e, world, tmpFolder.dir);
+  auto sound = StartSound(e, hwnd, tmpFolder.dir);
   std::printf("memory run: %d frames, %dx%d, %d render thread(s), a walk every %d frames\n", frames, width, height,
               threads, kWalkFrames);
   std::printf("%8s %10s\n", "frame", "RSS MB");

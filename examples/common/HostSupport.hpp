@@ -1,6 +1,7 @@
 #pragma once
-// What the example hosts share: whole-number options checked in full, and media files that
-// Debian installs gzipped, unpacked into a temporary folder.
+// What the example hosts share: whole-number options checked in full, a temporary folder
+// removed on every way out, and media files that Debian installs gzipped, unpacked into it.
+#include <stdlib.h>
 #include <zlib.h>
 
 #include <charconv>
@@ -8,8 +9,31 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace korva::examples {
+
+// A fresh folder under the system's temporary folder, removed with its contents when this
+// goes, errors included; `dir` is empty when it could not be made.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) dir = buf.data();
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string dir;
+};
 
 // A whole decimal number within [lo, hi]; nothing for sign junk, trailing text or overflow.
 inline std::optional<int> WholeNumber(const std::string& text, int lo, int hi) {

@@ -582,22 +582,13 @@ int Run(const Options& o) {
     std::fprintf(stderr, "tour: cannot create %s: %s\n", o.out.c_str(), ec.message().c_str());
     return 1;
   }
-  std::string tmpl = (fs::temp_directory_path() / "korva-tour-XXXXXX").string();
-  std::vector<char> tmpBuf(tmpl.begin(), tmpl.end());
-  tmpBuf.push_back('\0');
-  if (!mkdtemp(tmpBuf.data())) {
+  // Removed on every way out, errors included.
+  const korva::examples::TempFolder tmpFolder("korva-tour");
+  if (tmpFolder.dir.empty()) {
     std::fprintf(stderr, "tour: cannot create a temporary folder in %s\n", fs::temp_directory_path().c_str());
     return 1;
   }
-  // Removed on every way out, errors included.
-  struct RemoveOnExit {
-    std::string dir;
-    ~RemoveOnExit() {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
-  } tmpGuard{tmpBuf.data()};
-  const std::string& tmp = tmpGuard.dir;
+  const std::string& tmp = tmpFolder.dir;
 
   Scene s;
   s.engine = rt::New<korva_DX7>();

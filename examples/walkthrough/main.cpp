@@ -555,22 +555,13 @@ int Run(const Options& o) {
     std::fprintf(stderr, "walkthrough: cannot create %s: %s\n", o.out.c_str(), ec.message().c_str());
     return 1;
   }
-  std::string tmpl = (fs::temp_directory_path() / "korva-walk-XXXXXX").string();
-  std::vector<char> tmpBuf(tmpl.begin(), tmpl.end());
-  tmpBuf.push_back('\0');
-  if (!mkdtemp(tmpBuf.data())) {
+  // Removed on every way out, errors included.
+  const korva::examples::TempFolder tmpFolder("korva-walk");
+  if (tmpFolder.dir.empty()) {
     std::fprintf(stderr, "walkthrough: cannot create a temporary folder in %s\n", fs::temp_directory_path().c_str());
     return 1;
   }
-  const std::string tmp = tmpBuf.data();
-  // Removed on every way out, errors included.
-  struct RemoveOnExit {
-    std::string dir;
-    ~RemoveOnExit() {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
-  } tmpGuard{tmp};
+  const std::string& tmp = tmpFolder.dir;
 
   auto engine = rt::New<korva_DX7>();
   korva_DX7& e = *engine;
