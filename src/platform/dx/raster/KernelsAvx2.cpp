@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/dx/raster/FastFill.hpp"
 #include "platform/dx/raster/Pipeline.hpp"
 #include "platform/dx/raster/VertexKernels.hpp"
 
@@ -22,5 +23,7 @@ namespace korva::dx::raster::detail::avx2 {
 void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out) {
   VertexStage<Avx2>::Process(vc, data, first, count, out);
 }
+
+ShadeFn FastFillFor(const DrawCtx& c) { return FastFill<Avx2>::For(c); }
 
 }  // namespace korva::dx::raster::detail::avx2

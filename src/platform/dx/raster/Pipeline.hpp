@@ -84,6 +84,7 @@ using DepthFn = int (*)(const DrawCtx&, const Prim&, Batch&, bool writeNow);
 using WriteFn = void (*)(const DrawCtx&, Batch&);
 using RasterFn = void (*)(const DrawCtx&, const Prim&, int, int, int, int, Batch&);
 using CombineFn = void (*)(const DrawCtx&, const Prim&, Batch&);
+using ShadeFn = void (*)(const DrawCtx&, const Prim&, Batch&);  // the pixel stages of a batch
 
 inline constexpr int kMaxLevels = 16;
 
@@ -153,6 +154,7 @@ struct DrawHead {
   WriteFn writeFn = nullptr;
   RasterFn rasterFn = nullptr;
   CombineFn combineFn = nullptr;
+  ShadeFn shadeFn = nullptr;  // a fused kernel for the draw's states (FastFill.hpp), else null
   bool operator==(const DrawHead&) const = default;
 };
 
@@ -190,6 +192,9 @@ Isa BestIsa();
 // Kernels for the draws set up from now on (tests compare the sets); returns the previous choice.
 Isa UseIsa(Isa isa);
 Isa ActiveIsa();
+// The fused kernels for the draws set up from now on (tests compare them with the general path;
+// KORVA_NO_FAST_FILL in the environment starts with them off); returns the previous choice.
+bool UseFastFill(bool on);
 
 }  // namespace korva::dx::raster::detail
 
@@ -255,10 +260,12 @@ void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int co
 // The kernels of each instruction set behind ChooseFunctions and ProcessVertices.
 namespace sse2 {
 void ChooseFunctions(DrawCtx& c);
+ShadeFn FastFillFor(const DrawCtx& c);
 void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out);
 }  // namespace sse2
 namespace avx2 {
 void ChooseFunctions(DrawCtx& c);
+ShadeFn FastFillFor(const DrawCtx& c);
 void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out);
 }  // namespace avx2
 

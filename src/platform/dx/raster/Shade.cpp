@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/dx/raster/FastFill.hpp"
 #include "platform/dx/raster/Pipeline.hpp"
 
 #define KORVA_RASTER_LANES 4
@@ -24,6 +26,11 @@ std::atomic<Isa>& Chosen() {
   return isa;
 }
 
+std::atomic<bool>& FastFillOn() {
+  static std::atomic<bool> on{std::getenv("KORVA_NO_FAST_FILL") == nullptr};
+  return on;
+}
+
 }  // namespace
 
 Isa BestIsa() {
@@ -37,6 +44,12 @@ Isa BestIsa() {
   }();
   return best;
 }
+
+bool UseFastFill(bool on) { return FastFillOn().exchange(on); }
+
+namespace sse2 {
+ShadeFn FastFillFor(const DrawCtx& c) { return FastFill<Sse2>::For(c); }
+}  // namespace sse2
 
 Isa ActiveIsa() { return Chosen().load(std::memory_order_relaxed); }
 
@@ -52,10 +65,12 @@ void ChooseFunctions(DrawCtx& c) {
     st.needLod = st.sample && st.uPlane >= 0 &&
                  !(s.min == s.mag && (s.mip == tfilter::MIP_NONE || s.levels <= 1));
   }
-  if (Chosen().load(std::memory_order_relaxed) == Isa::Avx2)
+  const bool avx = Chosen().load(std::memory_order_relaxed) == Isa::Avx2;
+  if (avx)
     avx2::ChooseFunctions(c);
   else
     sse2::ChooseFunctions(c);
+  if (FastFillOn().load(std::memory_order_relaxed)) c.shadeFn = avx ? avx2::FastFillFor(c) : sse2::FastFillFor(c);
 }
 
 }  // namespace korva::dx::raster::detail

@@ -1,0 +1,668 @@
+#pragma once
+// Fused pixel stage for the states textured particles, sprites and simple surfaces draw with:
+// one texture stage that selects or modulates texture, diffuse and factor colours (a colour key
+// and an alpha test allowed), no fog or specular, blending SRCALPHA / INVSRCALPHA, SRCALPHA /
+// ONE, ONE / ONE or none, into 565 and 8888 targets. Each group of kL pixels goes from the depth
+// test to the target in registers, where the general path (ShadeKernels.inc) stores every
+// stage's result in the batch and compacts it after each test.
+//
+// It must never change a pixel: every lane does the general path's float operations in the same
+// order on the same values. Only memory traffic and work whose result no pixel reads (the alpha
+// of a target without alpha, the diffuse planes of a stage that ignores them) are left out.
+// tests/platform/dx/raster/fast_fill_test.cpp draws through both and compares the bytes.
+//
+// A template over the instruction-set traits (SimdTraits.hpp), instantiated by Shade.cpp and
+// KernelsAvx2.cpp; ChooseFunctions picks it (DrawHead::shadeFn) when the draw's states match.
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/dx/raster/Pipeline.hpp"
+#include "platform/dx/raster/SimdTraits.hpp"
+
+namespace korva::dx::raster::detail {
+namespace {
+
+template <class S>
+struct FastFill : SimdOps<S> {
+  using Ops = SimdOps<S>;
+  using typename S::vf;
+  using typename S::vi;
+  using typename S::vu;
+  using S::kL;
+  using S::MoveMask;
+  using S::Splat;
+  using S::SplatI;
+  using Ops::Imin;
+  using Ops::SplatU;
+  using Ops::ToF;
+
+  typedef double v4d __attribute__((vector_size(32)));
+  typedef double v8d __attribute__((vector_size(64)));
+  typedef uint16_t v4h __attribute__((vector_size(8)));
+  typedef uint16_t v8h __attribute__((vector_size(16)));
+  using vd = std::conditional_t<kL == 8, v8d, v4d>;
+  using vh = std::conditional_t<kL == 8, v8h, v4h>;
+  static constexpr int kFull = (1 << kL) - 1;
+  static_assert(kBatch % kL == 0, "a batch holds whole vectors");
+
+  // ---------------------------------------------------------------------------------------------
+  // Vector helpers (the same operations as the general path's)
+
+  [[gnu::always_inline]] static vi Iota() {
+    vi v;
+    for (int l = 0; l < kL; ++l) v[l] = l;
+    return v;
+  }
+  [[gnu::always_inline]] static vi LaneBit() {
+    vi v;
+    for (int l = 0; l < kL; ++l) v[l] = 1 << l;
+    return v;
+  }
+  [[gnu::always_inline]] static vf Load(const float* p) { return *reinterpret_cast<const vf*>(p); }
+  [[gnu::always_inline]] static vi LoadI(const int32_t* p) { return *reinterpret_cast<const vi*>(p); }
+  [[gnu::always_inline]] static vi ToI(vf v) { return __builtin_convertvector(v, vi); }
+  [[gnu::always_inline]] static vu ToU(vf v) { return __builtin_convertvector(ToI(v), vu); }
+  [[gnu::always_inline]] static vi FloorI(vf v) {
+    const vi t = ToI(v);
+    return t - (ToF(t) > v ? SplatI(1) : SplatI(0));
+  }
+  // a > b ? a : b and a < b ? a : b, NaN and signed zeros included: the instructions' own rule.
+  [[gnu::always_inline]] static vf Max(vf a, vf b) {
+#ifdef __AVX2__
+    if constexpr (kL == 8) return reinterpret_cast<vf>(_mm256_max_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+#endif
+    if constexpr (kL == 4) return reinterpret_cast<vf>(_mm_max_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
+    return a > b ? a : b;
+  }
+  [[gnu::always_inline]] static vf Min(vf a, vf b) {
+#ifdef __AVX2__
+    if constexpr (kL == 8) return reinterpret_cast<vf>(_mm256_min_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+#endif
+    if constexpr (kL == 4) return reinterpret_cast<vf>(_mm_min_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
+    return a < b ? a : b;
+  }
+  // Clamp to [0, 1], NaN to 0 (SimdOps::Sat in two instructions).
+  [[gnu::always_inline]] static vf Sat(vf a) { return Min(Max(a, Splat(0.0f)), Splat(1.0f)); }
+  [[gnu::always_inline]] static vf ClampRange(vf v, float lo, float hi) { return Min(Max(v, Splat(lo)), Splat(hi)); }
+  [[gnu::always_inline]] static int LaneBits(int m) { return m >= kL ? kFull : (1 << m) - 1; }
+  [[gnu::always_inline]] static vu Load16(const uint8_t* p) {
+    vh h;
+    std::memcpy(&h, p, sizeof h);
+    return __builtin_convertvector(h, vu);
+  }
+  [[gnu::always_inline]] static vu Load32(const uint8_t* p) {
+    vu v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  [[gnu::always_inline]] static void Store16(uint8_t* p, vu v) {
+    const vh h = __builtin_convertvector(v, vh);
+    std::memcpy(p, &h, sizeof h);
+  }
+  [[gnu::always_inline]] static void Store32(uint8_t* p, vu v) { std::memcpy(p, &v, sizeof v); }
+  [[gnu::always_inline]] static vu Gather32(const uint8_t* base, vi off) {
+#ifdef __AVX2__
+    if constexpr (kL == 8)
+      return reinterpret_cast<vu>(
+          _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), reinterpret_cast<__m256i>(off), 1));
+#endif
+    vu v;
+    for (int l = 0; l < kL; ++l) {
+      uint32_t t;
+      std::memcpy(&t, base + off[l], 4);
+      v[l] = t;
+    }
+    return v;
+  }
+  [[gnu::always_inline]] static vu Gather16(const uint8_t* base, vi off) {
+    vu v;
+    for (int l = 0; l < kL; ++l) {
+      uint16_t t;
+      std::memcpy(&t, base + off[l], 2);
+      v[l] = t;
+    }
+    return v;
+  }
+  static bool Addressable(const win::PixelView& v, int64_t limit) {
+    return static_cast<int64_t>(v.height) * (v.pitch < 0 ? -int64_t(v.pitch) : int64_t(v.pitch)) < limit;
+  }
+  // Lanes [i, i + kL) are all in the batch and neighbours in one row.
+  [[gnu::always_inline]] static bool IsRun(const Batch& b, int i) {
+    if (i + kL > b.n) return false;
+    const vi ok = (LoadI(b.x + i) == SplatI(b.x[i]) + Iota()) & (LoadI(b.y + i) == SplatI(b.y[i]));
+    return MoveMask(ok) == kFull;
+  }
+  // kL pixels of `bytes` each of a buffer: contiguous, gathered or one by one.
+  [[gnu::always_inline]] static vu ReadPixels(const win::PixelView& v, bool small, const Batch& b, int i, int m, bool run, int bytes) {
+    uint8_t* base = v.bits;
+    const intptr_t pitch = v.pitch;
+    if (run) return bytes == 2 ? Load16(base + b.y[i] * pitch + static_cast<intptr_t>(b.x[i]) * 2)
+                               : Load32(base + b.y[i] * pitch + static_cast<intptr_t>(b.x[i]) * 4);
+    if (small) {
+      const vi x = LoadI(b.x + i);
+      const vi off = LoadI(b.y + i) * SplatI(static_cast<int32_t>(pitch)) + x * SplatI(bytes);
+      if (bytes == 4) return Gather32(base, off);
+      if (kL == 8 && v.width >= 2) {
+        // Four bytes from the pixel on, or from its left neighbour in the last column.
+        const vi last = x == SplatI(v.width - 1);
+        const vu t = Gather32(base, off - (last & SplatI(2)));
+        return last ? t >> 16 : t & SplatU(0xFFFF);
+      }
+      return Gather16(base, off);
+    }
+    vu d = SplatU(0);
+    for (int l = 0; l < m; ++l) {
+      const uint8_t* at = base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes;
+      if (bytes == 2) {
+        uint16_t t;
+        std::memcpy(&t, at, 2);
+        d[l] = t;
+      } else {
+        uint32_t t;
+        std::memcpy(&t, at, 4);
+        d[l] = t;
+      }
+    }
+    return d;
+  }
+  // Writes the lanes set in `live`; a whole run goes in one store (its other lanes keep `old`).
+  [[gnu::always_inline]] static void WritePixels(const win::PixelView& v, bool small, const Batch& b, int i, bool run,
+                                                 int live, vu px, vu old, int bytes) {
+    uint8_t* base = v.bits;
+    const intptr_t pitch = v.pitch;
+    if (run) {
+      uint8_t* at = base + b.y[i] * pitch + static_cast<intptr_t>(b.x[i]) * bytes;
+      if (live != kFull) px = (SplatI(live) & LaneBit()) != SplatI(0) ? px : old;
+      if (bytes == 2)
+        Store16(at, px);
+      else
+        Store32(at, px);
+      return;
+    }
+    alignas(32) uint32_t val[kL];
+    std::memcpy(val, &px, sizeof val);
+    if (small) {
+      alignas(32) int32_t off[kL];
+      const vi o = LoadI(b.y + i) * SplatI(static_cast<int32_t>(pitch)) + LoadI(b.x + i) * SplatI(bytes);
+      std::memcpy(off, &o, sizeof off);
+      for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
+        const int l = __builtin_ctz(m);
+        if (bytes == 2) {
+          const uint16_t t = static_cast<uint16_t>(val[l]);
+          std::memcpy(base + off[l], &t, 2);
+        } else {
+          std::memcpy(base + off[l], &val[l], 4);
+        }
+      }
+      return;
+    }
+    for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
+      const int l = __builtin_ctz(m);
+      uint8_t* at = base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes;
+      if (bytes == 2) {
+        const uint16_t t = static_cast<uint16_t>(px[l]);
+        std::memcpy(at, &t, 2);
+      } else {
+        const uint32_t t = px[l];
+        std::memcpy(at, &t, 4);
+      }
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Depth
+
+  [[gnu::always_inline]] static vu Quantize(DepthKind k, vf z) {
+    if (k == DepthKind::Z16) return ToU(z * Splat(65535.0f) + Splat(0.5f));
+    if (k == DepthKind::Z24S8) {
+      const vd d = __builtin_convertvector(z, vd) * 16777215.0 + 0.5;
+      return __builtin_convertvector(__builtin_convertvector(d, vi), vu);
+    }
+    const vd d = __builtin_convertvector(z, vd) * 4294967295.0 + 0.5;
+    const vd low = d < 2147483648.0 ? d : d - 2147483648.0;
+    const vu u = __builtin_convertvector(__builtin_convertvector(low, vi), vu);
+    const vu hi = __builtin_convertvector(__builtin_convertvector(d >= 2147483648.0, vi), vu);
+    return u | (hi & SplatU(0x80000000u));
+  }
+  [[gnu::always_inline]] static vi Compare(int f, vu a, vu b) {
+    switch (f) {
+      case cmp::NEVER: return SplatI(0);
+      case cmp::LESS: return a < b;
+      case cmp::EQUAL: return a == b;
+      case cmp::LESSEQUAL: return a <= b;
+      case cmp::GREATER: return a > b;
+      case cmp::NOTEQUAL: return a != b;
+      case cmp::GREATEREQUAL: return a >= b;
+      default: return SplatI(-1);
+    }
+  }
+  // Writes depth q of the lanes in `live` (24-bit depth keeps the stencil byte of `stored`).
+  [[gnu::always_inline]] static void WriteDepth(const DrawCtx& c, bool small, const Batch& b, int i, bool run, int live, vu q, vu stored) {
+    const int bytes = c.depthKind == DepthKind::Z16 ? 2 : 4;
+    vu nv = q;
+    if (c.depthKind == DepthKind::Z24S8) nv = (q << 8) | (stored & SplatU(0xFF));
+    WritePixels(c.depth, small, b, i, run, live, nv, stored, bytes);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Texels (one level, the filter fixed for the draw)
+
+  struct Level {
+    const uint8_t* bits;
+    int w, h;
+    int32_t pitch;
+  };
+  struct Rgba {
+    vf r, g, b, a;
+  };
+
+  template <win::PixelFormat F>
+  static constexpr int TexBytes() {
+    return (F == win::PixelFormat::XRGB8888 || F == win::PixelFormat::ARGB8888) ? 4 : 2;
+  }
+
+  template <win::PixelFormat F>
+  [[gnu::always_inline]] static Rgba Convert(vu t) {
+    const vf k255 = Splat(1.0f / 255.0f);
+    Rgba o;
+    if constexpr (F == win::PixelFormat::RGB565) {
+      const vu r5 = (t >> 11) & 31, g6 = (t >> 5) & 63, b5 = t & 31;
+      o.r = ToF((r5 << 3) | (r5 >> 2)) * k255;
+      o.g = ToF((g6 << 2) | (g6 >> 4)) * k255;
+      o.b = ToF((b5 << 3) | (b5 >> 2)) * k255;
+      o.a = Splat(1.0f);
+    } else if constexpr (F == win::PixelFormat::ARGB1555) {
+      const vu r5 = (t >> 10) & 31, g5 = (t >> 5) & 31, b5 = t & 31;
+      o.r = ToF((r5 << 3) | (r5 >> 2)) * k255;
+      o.g = ToF((g5 << 3) | (g5 >> 2)) * k255;
+      o.b = ToF((b5 << 3) | (b5 >> 2)) * k255;
+      o.a = ToF((t >> 15) & 1);
+    } else if constexpr (F == win::PixelFormat::ARGB4444) {
+      const vf k15 = Splat(1.0f / 15.0f);
+      o.r = ToF((t >> 8) & 15) * k15;
+      o.g = ToF((t >> 4) & 15) * k15;
+      o.b = ToF(t & 15) * k15;
+      o.a = ToF((t >> 12) & 15) * k15;
+    } else {
+      o.r = ToF((t >> 16) & 255) * k255;
+      o.g = ToF((t >> 8) & 255) * k255;
+      o.b = ToF(t & 255) * k255;
+      o.a = F == win::PixelFormat::ARGB8888 ? ToF(t >> 24) * k255 : Splat(1.0f);
+    }
+    return o;
+  }
+
+  static vi Address(vi t, int size, int mode, vi& outside) {
+    const vi sz = SplatI(size);
+    switch (mode) {
+      case taddress::MIRROR:
+        for (int l = 0; l < kL; ++l) {
+          int m = t[l] % (2 * size);
+          if (m < 0) m += 2 * size;
+          t[l] = m < size ? m : 2 * size - 1 - m;
+        }
+        return t;
+      case taddress::CLAMP:
+        t = t < SplatI(0) ? SplatI(0) : t;
+        return t > sz - 1 ? sz - 1 : t;
+      case taddress::BORDER: {
+        const vi out = (t < SplatI(0)) | (t >= sz);
+        outside |= out;
+        return out ? SplatI(0) : t;
+      }
+      default:
+        if ((size & (size - 1)) == 0) return t & (sz - 1);
+        for (int l = 0; l < kL; ++l) {
+          const int m = t[l] % size;
+          t[l] = m < 0 ? m + size : m;
+        }
+        return t;
+    }
+  }
+
+  // The sampler of the draw: its level, filter, addressing, border colour and colour key.
+  struct Sampler {
+    Level l;
+    vf W, H;
+    int addrU, addrV;
+    bool wrap2, linear, border, key;
+    uint32_t keyLow, keyHigh;
+    float bc[4];
+    [[gnu::always_inline]] vi AddrU(vi t, vi& o) const { return wrap2 ? t & SplatI(l.w - 1) : Address(t, l.w, addrU, o); }
+    [[gnu::always_inline]] vi AddrV(vi t, vi& o) const { return wrap2 ? t & SplatI(l.h - 1) : Address(t, l.h, addrV, o); }
+  };
+
+  template <int bytes>
+  [[gnu::always_inline]] static vu TexelsRaw(const Level& l, vi tx, vi ty) {
+    const vi off = ty * SplatI(l.pitch) + tx * SplatI(bytes);
+    if constexpr (bytes == 4) {
+      return Gather32(l.bits, off);
+    } else {
+      if (kL == 8 && l.w >= 2) {
+        // Four bytes from the texel on, or from its left neighbour for the last texel of a row,
+        // so that no read passes the end of the row.
+        const vi last = tx == SplatI(l.w - 1);
+        const vu v = Gather32(l.bits, off - (last & SplatI(2)));
+        return last ? v >> 16 : v & SplatU(0xFFFF);
+      }
+      return Gather16(l.bits, off);
+    }
+  }
+
+  // Channels of raw texels with the colour key (keyed texels are black and transparent, *keep 0)
+  // and the border colour.
+  template <win::PixelFormat F, bool kKeyOrBorder>
+  [[gnu::always_inline]] static Rgba FinishTap(const Sampler& s, vu t, vi outside, vf* keep) {
+    Rgba o = Convert<F>(t);
+    if (!kKeyOrBorder) return o;
+    if (s.key) {
+      const vi keyed = (t >= SplatU(s.keyLow)) & (t <= SplatU(s.keyHigh));
+      *keep = keyed ? Splat(0.0f) : Splat(1.0f);
+      o.r = keyed ? Splat(0.0f) : o.r;
+      o.g = keyed ? Splat(0.0f) : o.g;
+      o.b = keyed ? Splat(0.0f) : o.b;
+      o.a = keyed ? Splat(0.0f) : o.a;
+    }
+    if (s.border) {
+      o.r = outside ? Splat(s.bc[0]) : o.r;
+      o.g = outside ? Splat(s.bc[1]) : o.g;
+      o.b = outside ? Splat(s.bc[2]) : o.b;
+      o.a = outside ? Splat(s.bc[3]) : o.a;
+      if (s.key) *keep = outside ? Splat(1.0f) : *keep;
+    }
+    return o;
+  }
+
+  template <win::PixelFormat F>
+  [[gnu::always_inline]] static Rgba Sample(const Sampler& s, vf u, vf v, vf* keep) {
+    return s.key || s.border ? SampleT<F, true>(s, u, v, keep) : SampleT<F, false>(s, u, v, keep);
+  }
+  template <win::PixelFormat F, bool kKeyOrBorder>
+  [[gnu::always_inline]] static Rgba SampleT(const Sampler& s, vf u, vf v, vf* keep) {
+    constexpr int bytes = TexBytes<F>();
+    const Level& l = s.l;
+    if (!s.linear) {
+      vi o = SplatI(0);
+      vi x = FloorI(ClampRange(u * s.W, -1048576.0f, 1048576.0f));
+      vi y = FloorI(ClampRange(v * s.H, -1048576.0f, 1048576.0f));
+      x = s.AddrU(x, o);
+      y = s.AddrV(y, o);
+      return FinishTap<F, kKeyOrBorder>(s, TexelsRaw<bytes>(l, x, y), o, keep);
+    }
+    const vf uu = ClampRange(u * s.W - Splat(0.5f), -1048576.0f, 1048576.0f);
+    const vf vv = ClampRange(v * s.H - Splat(0.5f), -1048576.0f, 1048576.0f);
+    const vi x0 = FloorI(uu), y0 = FloorI(vv);
+    const vf ax = uu - ToF(x0), ay = vv - ToF(y0);
+    vi ox0 = SplatI(0), ox1 = SplatI(0), oy0 = SplatI(0), oy1 = SplatI(0);
+    const vi tx0 = s.AddrU(x0, ox0), tx1 = s.AddrU(x0 + 1, ox1);
+    const vi ty0 = s.AddrV(y0, oy0), ty1 = s.AddrV(y0 + 1, oy1);
+    vf k00 = Splat(1.0f), k10 = k00, k01 = k00, k11 = k00;
+    vu r00, r10, r01, r11;
+    if (bytes == 2 && MoveMask(tx1 == tx0 + 1) == kFull) {
+      // Both texels of a row in one read.
+      const vi dx = tx0 * SplatI(2);
+      const vu p0 = Gather32(l.bits, ty0 * SplatI(l.pitch) + dx);
+      const vu p1 = Gather32(l.bits, ty1 * SplatI(l.pitch) + dx);
+      r00 = p0 & SplatU(0xFFFF), r10 = p0 >> 16, r01 = p1 & SplatU(0xFFFF), r11 = p1 >> 16;
+    } else {
+      r00 = TexelsRaw<bytes>(l, tx0, ty0), r10 = TexelsRaw<bytes>(l, tx1, ty0);
+      r01 = TexelsRaw<bytes>(l, tx0, ty1), r11 = TexelsRaw<bytes>(l, tx1, ty1);
+    }
+    const Rgba c00 = FinishTap<F, kKeyOrBorder>(s, r00, ox0 | oy0, &k00);
+    const Rgba c10 = FinishTap<F, kKeyOrBorder>(s, r10, ox1 | oy0, &k10);
+    const Rgba c01 = FinishTap<F, kKeyOrBorder>(s, r01, ox0 | oy1, &k01);
+    const Rgba c11 = FinishTap<F, kKeyOrBorder>(s, r11, ox1 | oy1, &k11);
+    const vf w00 = (Splat(1) - ax) * (Splat(1) - ay), w10 = ax * (Splat(1) - ay), w01 = (Splat(1) - ax) * ay,
+             w11 = ax * ay;
+    Rgba o;
+    o.r = c00.r * w00 + c10.r * w10 + c01.r * w01 + c11.r * w11;
+    o.g = c00.g * w00 + c10.g * w10 + c01.g * w01 + c11.g * w11;
+    o.b = c00.b * w00 + c10.b * w10 + c01.b * w01 + c11.b * w11;
+    o.a = c00.a * w00 + c10.a * w10 + c01.a * w01 + c11.a * w11;
+    if (kKeyOrBorder && s.key) *keep = k00 * w00 + k10 * w10 + k01 * w01 + k11 * w11;
+    return o;
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Stage and target
+
+  // The stage's arguments: 0 diffuse (current in the first stage), 1 texture, 2 factor.
+  enum Src : uint8_t { kDiffuse, kTexture, kFactor };
+  static int SourceOf(uint32_t a) {
+    switch (a & ta::SELECTMASK) {
+      case ta::TEXTURE: return kTexture;
+      case ta::TFACTOR: return kFactor;
+      default: return kDiffuse;
+    }
+  }
+  [[gnu::always_inline]] static vf Op(int op, vf x, vf y) { return op == top::MODULATE ? x * y : (op == top::SELECTARG2 ? y : x); }
+
+  enum Blend : uint8_t { kOpaque, kAlpha, kAlphaAdd, kAdd };  // none, SRCALPHA/INVSRCALPHA, SRCALPHA/ONE, ONE/ONE
+
+  template <TargetKind T>
+  [[gnu::always_inline]] static vu Pack(vu a, vu r, vu g, vu b) {
+    if constexpr (T == TargetKind::RGB565) return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+    if constexpr (T == TargetKind::X8888) return (r << 16) | (g << 8) | b;
+    return (a << 24) | (r << 16) | (g << 8) | b;
+  }
+  template <TargetKind T>
+  [[gnu::always_inline]] static void Unpack(vu t, vf& a, vf& r, vf& g, vf& b) {
+    const vf k = Splat(1.0f / 255.0f);
+    if constexpr (T == TargetKind::RGB565) {
+      const vu r5 = (t >> 11) & 31, g6 = (t >> 5) & 63, b5 = t & 31;
+      r = ToF((r5 << 3) | (r5 >> 2)) * k, g = ToF((g6 << 2) | (g6 >> 4)) * k, b = ToF((b5 << 3) | (b5 >> 2)) * k;
+      a = Splat(1.0f);
+    } else {
+      r = ToF((t >> 16) & 255) * k, g = ToF((t >> 8) & 255) * k, b = ToF(t & 255) * k;
+      a = T == TargetKind::A8888 ? ToF(t >> 24) * k : Splat(1.0f);
+    }
+  }
+  // s * fs + d * fd for the blend's factors, as the general path's blender computes it.
+  template <Blend B>
+  [[gnu::always_inline]] static vf Mix(vf s, vf d, vf a) {
+    if constexpr (B == kAlpha) return s * a + d * (Splat(1.0f) - a);
+    if constexpr (B == kAlphaAdd) return s * a + d * Splat(1.0f);
+    return s * Splat(1.0f) + d * Splat(1.0f);
+  }
+
+  // What the kernel reads of the draw, once per batch.
+  // The stage reduced to a form per colour and alpha: texture times diffuse (in this order or
+  // the other), texture, diffuse, or any other (read through the argument table).
+  enum Form : uint8_t { kTimes, kTimesSwapped, kTex, kDiff, kOther };
+  static Form FormOf(int op, int a1, int a2) {
+    if (op == top::MODULATE) {
+      if (a1 == kTexture && a2 == kDiffuse) return kTimes;
+      if (a1 == kDiffuse && a2 == kTexture) return kTimesSwapped;
+      return kOther;
+    }
+    const int a = op == top::SELECTARG2 ? a2 : a1;
+    return a == kTexture ? kTex : (a == kDiffuse ? kDiff : kOther);
+  }
+
+  struct Plan {
+    Sampler s;
+    int cop, aop, c1, c2, a1, a2;
+    Form color, alpha;
+    bool needDiffuse;
+    vf factor[4];
+    int alphaFunc;
+    vu alphaRef;
+    bool depthSmall, colorSmall;
+  };
+
+  static void MakePlan(const DrawCtx& c, Plan& pl) {
+    const StageCtx& st = c.st[0];
+    const SamplerCtx& sc = st.s;
+    const win::PixelView& view = sc.level[ClampLevel(sc)];
+    Sampler& s = pl.s;
+    s.l = Level{view.bits, view.width, view.height, static_cast<int32_t>(view.pitch)};
+    s.W = Splat(static_cast<float>(view.width)), s.H = Splat(static_cast<float>(view.height));
+    s.addrU = sc.addrU, s.addrV = sc.addrV;
+    s.wrap2 = sc.addrU == taddress::WRAP && sc.addrV == taddress::WRAP && (view.width & (view.width - 1)) == 0 &&
+              (view.height & (view.height - 1)) == 0;
+    s.linear = sc.mag == tfilter::LINEAR;
+    s.border = !s.wrap2 && (sc.addrU == taddress::BORDER || sc.addrV == taddress::BORDER);
+    s.key = sc.colorKey;
+    s.keyLow = sc.keyLow, s.keyHigh = sc.keyHigh;
+    for (int k = 0; k < 4; ++k) s.bc[k] = sc.border[k];
+    pl.cop = st.colorOp, pl.aop = st.alphaOp;
+    pl.c1 = SourceOf(st.carg1), pl.c2 = SourceOf(st.carg2), pl.a1 = SourceOf(st.aarg1), pl.a2 = SourceOf(st.aarg2);
+    const bool colorDiffuse = (pl.cop != top::SELECTARG2 && pl.c1 == kDiffuse) ||
+                              (pl.cop != top::SELECTARG1 && pl.c2 == kDiffuse);
+    const bool alphaDiffuse = pl.aop == top::DISABLE || (pl.aop != top::SELECTARG2 && pl.a1 == kDiffuse) ||
+                              (pl.aop != top::SELECTARG1 && pl.a2 == kDiffuse);
+    pl.needDiffuse = colorDiffuse || alphaDiffuse;
+    pl.color = FormOf(pl.cop, pl.c1, pl.c2);
+    pl.alpha = pl.aop == top::DISABLE ? kDiff : FormOf(pl.aop, pl.a1, pl.a2);
+    for (int k = 0; k < 4; ++k) pl.factor[k] = Splat(c.tfactor[k]);
+    pl.alphaFunc = c.alphaTest ? c.alphaFunc : cmp::ALWAYS;
+    pl.alphaRef = SplatU(static_cast<uint32_t>(c.alphaRef));
+    pl.depthSmall = c.zTest && Addressable(c.depth, int64_t(1) << 31);
+    pl.colorSmall = Addressable(c.color, int64_t(1) << 31);
+  }
+
+  static int ClampLevel(const SamplerCtx& s) {
+    const int last = s.levels - 1;
+    return s.maxMip < 0 ? 0 : (s.maxMip > last ? last : s.maxMip);
+  }
+
+  template <TargetKind T, Blend B, win::PixelFormat F>
+  static void Shade(const DrawCtx& c, const Prim& p, Batch& b) {
+    constexpr int bpp = T == TargetKind::RGB565 ? 2 : 4;
+    constexpr bool kAlphaOut = T == TargetKind::A8888;
+    Plan pl;
+    MakePlan(c, pl);
+    const int n = b.n;
+    const bool lateZ = c.lateZ;
+    const vf k255 = Splat(255.0f), half = Splat(0.5f);
+    // The planes of the primitive, splatted once for the batch.
+    struct Plane {
+      vf p0, p1, p2;
+      vf At(vf dx, vf dy) const { return p0 + p1 * dx + p2 * dy; }
+    };
+    auto plane = [&](int k) {
+      const int slot = c.planeSrc[k];
+      return Plane{Splat(p.pa[0][slot]), Splat(p.pa[1][slot]), Splat(p.pa[2][slot])};
+    };
+    const Plane pz{Splat(p.pz[0]), Splat(p.pz[1]), Splat(p.pz[2])}, pq{Splat(p.pq[0]), Splat(p.pq[1]), Splat(p.pq[2])};
+    const Plane pu = plane(c.st[0].uPlane), pv = plane(c.st[0].uPlane + 1);
+    Plane pd[4];
+    for (int k = 0; k < 4; ++k) pd[k] = plane(c.pDiffuse + k);
+    for (int i = 0; i < n; i += kL) {
+      const int m = Imin(kL, n - i);
+      int live = LaneBits(m);
+      const vf dx = Load(b.dx + i), dy = Load(b.dy + i);
+      const bool run = IsRun(b, i);
+      vu zq = SplatU(0), zStored = SplatU(0);
+      if (c.zTest) {
+        zq = Quantize(c.depthKind, Sat(pz.At(dx, dy)));
+        zStored = ReadPixels(c.depth, pl.depthSmall, b, i, m, run, c.depthKind == DepthKind::Z16 ? 2 : 4);
+        live &= MoveMask(Compare(c.zFunc, zq, c.depthKind == DepthKind::Z24S8 ? zStored >> 8 : zStored));
+        if (!live) continue;
+        if (c.zWrite && !lateZ) WriteDepth(c, pl.depthSmall, b, i, run, live, zq, zStored);
+      }
+      vf q = pq.At(dx, dy);
+      q = Max(q, Splat(1e-30f));
+      const vf w = Splat(1.0f) / q;
+      const vf u = pu.At(dx, dy) * w, v = pv.At(dx, dy) * w;
+      vf d[4];
+      for (int k = 0; k < 4; ++k) d[k] = pl.needDiffuse ? pd[k].At(dx, dy) * w : Splat(0.0f);
+      vf keep = Splat(1.0f);
+      const Rgba t = Sample<F>(pl.s, u, v, &keep);
+      const vf tex[4] = {t.r, t.g, t.b, t.a};
+      auto arg = [&](int src, int k) { return src == kTexture ? tex[k] : (src == kFactor ? pl.factor[k] : d[k]); };
+      vf r, g, bl, a;
+      switch (pl.color) {
+        case kTimes: r = t.r * d[0], g = t.g * d[1], bl = t.b * d[2]; break;
+        case kTimesSwapped: r = d[0] * t.r, g = d[1] * t.g, bl = d[2] * t.b; break;
+        case kTex: r = t.r, g = t.g, bl = t.b; break;
+        case kDiff: r = d[0], g = d[1], bl = d[2]; break;
+        default:
+          r = Op(pl.cop, arg(pl.c1, 0), arg(pl.c2, 0));
+          g = Op(pl.cop, arg(pl.c1, 1), arg(pl.c2, 1));
+          bl = Op(pl.cop, arg(pl.c1, 2), arg(pl.c2, 2));
+          break;
+      }
+      switch (pl.alpha) {
+        case kTimes: a = t.a * d[3]; break;
+        case kTimesSwapped: a = d[3] * t.a; break;
+        case kTex: a = t.a; break;
+        case kDiff: a = d[3]; break;
+        default: a = Op(pl.aop, arg(pl.a1, 3), arg(pl.a2, 3)); break;
+      }
+      r = Sat(r), g = Sat(g), bl = Sat(bl), a = Sat(a);
+      if (pl.alphaFunc != cmp::ALWAYS)
+        live &= MoveMask(Compare(pl.alphaFunc, ToU(a * k255 + half), pl.alphaRef));
+      if (c.keyKill) live &= ~MoveMask(keep < Splat(0.5f));
+      if (!live) continue;
+      if (lateZ && c.zTest && c.zWrite) WriteDepth(c, pl.depthSmall, b, i, run, live, zq, zStored);
+      vu old = SplatU(0);
+      if (B != kOpaque || (run && live != kFull)) old = ReadPixels(c.color, pl.colorSmall, b, i, m, run, bpp);
+      if constexpr (B != kOpaque) {
+        vf da, dr, dg, db;
+        Unpack<T>(old, da, dr, dg, db);
+        const vf sa = a;
+        r = Sat(Mix<B>(r, dr, sa));
+        g = Sat(Mix<B>(g, dg, sa));
+        bl = Sat(Mix<B>(bl, db, sa));
+        if constexpr (kAlphaOut) a = Sat(Mix<B>(a, da, sa));
+      }
+      vu au = SplatU(0);
+      if constexpr (kAlphaOut) au = ToU(a * k255 + half);
+      const vu px = Pack<T>(au, ToU(r * k255 + half), ToU(g * k255 + half), ToU(bl * k255 + half));
+      WritePixels(c.color, pl.colorSmall, b, i, run, live, px, old, bpp);
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Choice
+
+  template <TargetKind T, Blend B>
+  static ShadeFn ForTexture(win::PixelFormat f) {
+    switch (f) {
+      case win::PixelFormat::RGB565: return Shade<T, B, win::PixelFormat::RGB565>;
+      case win::PixelFormat::ARGB1555: return Shade<T, B, win::PixelFormat::ARGB1555>;
+      case win::PixelFormat::ARGB4444: return Shade<T, B, win::PixelFormat::ARGB4444>;
+      case win::PixelFormat::XRGB8888: return Shade<T, B, win::PixelFormat::XRGB8888>;
+      case win::PixelFormat::ARGB8888: return Shade<T, B, win::PixelFormat::ARGB8888>;
+      default: return nullptr;
+    }
+  }
+  template <TargetKind T>
+  static ShadeFn ForBlend(const DrawCtx& c, win::PixelFormat f) {
+    if (!c.blend) return ForTexture<T, kOpaque>(f);
+    const int sf = c.srcBlend, df = c.dstBlend;
+    if (sf == blend::SRCALPHA && df == blend::INVSRCALPHA) return ForTexture<T, kAlpha>(f);
+    if (sf == blend::SRCALPHA && df == blend::ONE) return ForTexture<T, kAlphaAdd>(f);
+    if (sf == blend::ONE && df == blend::ONE) return ForTexture<T, kAdd>(f);
+    return nullptr;
+  }
+
+  // The fused kernel for the draw's states, or null when the general path must run.
+  static ShadeFn For(const DrawCtx& c) {
+    if (c.nStages != 1 || c.specular || c.fogKind != 0) return nullptr;
+    const StageCtx& st = c.st[0];
+    if (!st.sample || st.uPlane < 0 || st.needLod) return nullptr;
+    const uint32_t mods = ta::COMPLEMENT | ta::ALPHAREPLICATE;
+    if ((st.carg1 | st.carg2 | st.aarg1 | st.aarg2) & mods) return nullptr;
+    for (uint32_t a : {st.carg1, st.carg2, st.aarg1, st.aarg2})
+      if ((a & ta::SELECTMASK) == ta::SPECULAR) return nullptr;
+    const int cop = st.colorOp, aop = st.alphaOp;
+    if (cop != top::SELECTARG1 && cop != top::SELECTARG2 && cop != top::MODULATE) return nullptr;
+    if (aop != top::DISABLE && aop != top::SELECTARG1 && aop != top::SELECTARG2 && aop != top::MODULATE)
+      return nullptr;
+    // The general path samples such a level in vectors (offsets under 2^30 bytes).
+    const win::PixelView& view = st.s.level[ClampLevel(st.s)];
+    if (!Addressable(view, int64_t(1) << 30)) return nullptr;
+    switch (c.target) {
+      case TargetKind::RGB565: return ForBlend<TargetKind::RGB565>(c, view.format);
+      case TargetKind::X8888: return ForBlend<TargetKind::X8888>(c, view.format);
+      case TargetKind::A8888: return ForBlend<TargetKind::A8888>(c, view.format);
+      default: return nullptr;
+    }
+  }
+};
+
+}  // namespace
+}  // namespace korva::dx::raster::detail

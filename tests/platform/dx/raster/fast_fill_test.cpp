@@ -1,0 +1,316 @@
+// The fused pixel kernels (FastFill.hpp) against the general pixel stages: random scenes drawn
+// in the states the fused kernels take (and their near neighbours, which must fall back) give
+// the same colour and depth bytes with the kernels on and off, for each instruction set.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/dx/raster/DrawState.hpp"
+#include "platform/dx/raster/Pipeline.hpp"
+#include "platform/dx/raster/RasterFixture.hpp"
+
+using namespace rastertest;
+
+namespace {
+
+struct Rng {
+  uint64_t s;
+  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 7) {}
+  uint32_t U() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(s >> 33);
+  }
+  int I(int lo, int hi) { return lo + static_cast<int>(U() % static_cast<uint32_t>(hi - lo + 1)); }
+  float F(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(U() & 0xFFFFFF) / 16777216.0f; }
+  bool B(int percent) { return static_cast<int>(U() % 100) < percent; }
+  template <class T, size_t N>
+  T Pick(const T (&a)[N]) {
+    return a[U() % N];
+  }
+};
+
+const win::PixelFormat kTexFormats[] = {win::PixelFormat::RGB565, win::PixelFormat::ARGB1555, win::PixelFormat::ARGB4444,
+                                        win::PixelFormat::XRGB8888, win::PixelFormat::ARGB8888};
+
+struct Scene {
+  std::vector<std::unique_ptr<TexImage>> images;
+  std::vector<std::unique_ptr<Texture>> textures;
+};
+
+// A texture of random texels (a smooth alpha ramp in some, so that blends meet every weight),
+// sometimes with mipmaps and a colour key over a range of raw values.
+void AddTexture(Rng& r, Scene& sc) {
+  auto tex = std::make_unique<Texture>();
+  const win::PixelFormat f = r.Pick(kTexFormats);
+  const int w = r.B(70) ? 1 << r.I(0, 6) : r.I(1, 40), h = r.B(70) ? 1 << r.I(0, 6) : r.I(1, 40);
+  const bool smooth = r.B(50);
+  for (int level = r.B(20) ? 2 : 1, lw = w, lh = h; level > 0; --level) {
+    auto im = std::make_unique<TexImage>(lw, lh, f);
+    for (int y = 0; y < lh; ++y)
+      for (int x = 0; x < lw; ++x) {
+        if (smooth)
+          im->Set(x, y, (static_cast<uint32_t>((x * 255) / std::max(1, lw - 1)) << 24) | (r.U() & 0xFFFFFF));
+        else
+          im->SetRaw(x, y, r.U());
+      }
+    tex->levels.push_back(im->View());
+    sc.images.push_back(std::move(im));
+    lw = std::max(1, lw / 2), lh = std::max(1, lh / 2);
+  }
+  tex->colorKeyEnabled = r.B(35);
+  tex->colorKeyLow = sc.images.back()->View().Raw(0, 0);
+  tex->colorKeyHigh = tex->colorKeyLow + static_cast<uint32_t>(r.I(0, 3000));
+  sc.textures.push_back(std::move(tex));
+}
+
+// States around the fused kernels' set: one modulating or selecting stage, the blends they
+// take, every depth test, colour keys, alpha tests; now and then one state they do not take.
+void States(Rng& r, DeviceState& s, const Scene& sc) {
+  uint32_t* rs = s.renderStates;
+  rs[rs::ZENABLE] = r.B(75);
+  rs[rs::ZWRITEENABLE] = r.B(50);
+  rs[rs::ZFUNC] = static_cast<uint32_t>(r.B(60) ? (r.B(50) ? cmp::LESSEQUAL : cmp::LESS) : r.I(1, 8));
+  rs[rs::CULLMODE] = static_cast<uint32_t>(r.I(1, 3));
+  rs[rs::SHADEMODE] = static_cast<uint32_t>(r.B(80) ? shade::GOURAUD : shade::FLAT);
+  rs[rs::FILLMODE] = static_cast<uint32_t>(r.B(85) ? fill::SOLID : r.I(1, 2));
+  static const int kBlends[][2] = {{blend::SRCALPHA, blend::INVSRCALPHA}, {blend::SRCALPHA, blend::ONE},
+                                   {blend::ONE, blend::ONE}, {blend::DESTCOLOR, blend::ZERO}, {blend::ONE, blend::ZERO}};
+  const auto& bl = kBlends[r.U() % 5];
+  rs[rs::ALPHABLENDENABLE] = r.B(75);
+  rs[rs::SRCBLEND] = static_cast<uint32_t>(bl[0]), rs[rs::DESTBLEND] = static_cast<uint32_t>(bl[1]);
+  rs[rs::ALPHATESTENABLE] = r.B(25);
+  rs[rs::ALPHAFUNC] = static_cast<uint32_t>(r.I(1, 8));
+  rs[rs::ALPHAREF] = static_cast<uint32_t>(r.I(0, 255));
+  rs[rs::COLORKEYENABLE] = r.B(40);
+  rs[rs::COLORKEYBLENDENABLE] = r.B(40);
+  rs[rs::TEXTUREFACTOR] = r.U();
+  rs[rs::SPECULARENABLE] = r.B(10);
+  rs[rs::FOGENABLE] = r.B(10);
+  rs[rs::FOGVERTEXMODE] = fog::LINEAR;
+  uint32_t* ts = s.stageStates[0];
+  static const uint32_t kArgs[] = {ta::TEXTURE, ta::TEXTURE, ta::DIFFUSE, ta::CURRENT, ta::TFACTOR};
+  static const int kColorOps[] = {top::MODULATE, top::MODULATE, top::SELECTARG1, top::SELECTARG2};
+  static const int kAlphaOps[] = {top::MODULATE, top::SELECTARG1, top::SELECTARG2, top::DISABLE};
+  ts[tss::COLOROP] = static_cast<uint32_t>(r.B(95) ? r.Pick(kColorOps) : top::ADD);
+  ts[tss::ALPHAOP] = static_cast<uint32_t>(r.Pick(kAlphaOps));
+  ts[tss::COLORARG1] = r.Pick(kArgs), ts[tss::COLORARG2] = r.B(60) ? ta::DIFFUSE : r.Pick(kArgs);
+  ts[tss::ALPHAARG1] = r.Pick(kArgs), ts[tss::ALPHAARG2] = r.B(60) ? ta::DIFFUSE : r.Pick(kArgs);
+  if (r.B(5)) ts[tss::COLORARG1] |= ta::COMPLEMENT;
+  ts[tss::ADDRESSU] = static_cast<uint32_t>(r.B(60) ? taddress::WRAP : r.I(1, 4));
+  ts[tss::ADDRESSV] = static_cast<uint32_t>(r.B(60) ? taddress::WRAP : r.I(1, 4));
+  ts[tss::MAGFILTER] = static_cast<uint32_t>(r.B(70) ? tfilter::LINEAR : tfilter::POINT);
+  ts[tss::MINFILTER] = r.B(90) ? ts[tss::MAGFILTER] : static_cast<uint32_t>(r.I(1, 2));
+  ts[tss::MIPFILTER] = static_cast<uint32_t>(r.B(85) ? tfilter::MIP_NONE : tfilter::MIP_POINT);
+  ts[tss::MAXMIPLEVEL] = static_cast<uint32_t>(r.B(80) ? 0 : r.I(0, 3));
+  ts[tss::BORDERCOLOR] = r.U();
+  s.stageStates[1][tss::COLOROP] = static_cast<uint32_t>(r.B(5) ? top::MODULATE : top::DISABLE);
+  s.textures[0] = r.B(97) ? sc.textures[r.U() % sc.textures.size()].get() : nullptr;
+  s.textures[1] = s.textures[0];
+}
+
+// Random strips, fans, lists, lines and points, pre-transformed or through a perspective camera.
+void Draw(Rng& r, Rasterizer& rz, const DeviceState& s, const Frame& f) {
+  const bool rhw = r.B(60);
+  const uint32_t fvfCode = rhw ? 0x1C4 : 0x1C2;  // position, diffuse, specular, one texture set
+  const int stride = Rasterizer::VertexSize(fvfCode);
+  const int type = r.B(85) ? r.I(4, 6) : r.I(1, 3);
+  const int nv = r.I(3, 24);
+  std::vector<uint8_t> vb(static_cast<size_t>(nv) * stride);
+  const bool sprite = r.B(50);  // small quads, as particles
+  const float cx = r.F(-0.2f, 1.2f) * f.w, cy = r.F(-0.2f, 1.2f) * f.h, size = r.F(2, 40);
+  for (int i = 0; i < nv; ++i) {
+    float v[6];
+    int n = 0;
+    if (rhw) {
+      if (sprite)
+        v[n++] = cx + (i & 1) * size + r.F(-2, 2), v[n++] = cy + ((i >> 1) & 1) * size + r.F(-2, 2);
+      else
+        v[n++] = r.F(-0.3f * f.w, 1.3f * f.w), v[n++] = r.F(-0.3f * f.h, 1.3f * f.h);
+      v[n++] = r.F(0, 1), v[n++] = r.F(0.2f, 2);
+    } else {
+      for (int k = 0; k < 3; ++k) v[n++] = r.F(-2, 2);
+    }
+    uint8_t* p = vb.data() + static_cast<size_t>(i) * stride;
+    std::memcpy(p, v, static_cast<size_t>(n) * 4);
+    const uint32_t colours[2] = {r.U(), r.U()};
+    std::memcpy(p + n * 4, colours, 8);
+    const float uv[2] = {sprite ? static_cast<float>(i & 1) : r.F(-1.5f, 2.5f),
+                         sprite ? static_cast<float>((i >> 1) & 1) : r.F(-1.5f, 2.5f)};
+    std::memcpy(p + n * 4 + 8, uv, 8);
+  }
+  rz.DrawPrimitive(s, f.Target(), type, fvfCode, vb.data(), nv);
+}
+
+struct Result {
+  std::vector<uint8_t> bytes;
+  int fused = 0, draws = 0;
+};
+
+// One scene: a frame of random bytes (colour, depth and stencil) and a series of draws.
+Result RandomScene(uint64_t seed) {
+  static const win::PixelFormat kTargets[] = {win::PixelFormat::RGB565, win::PixelFormat::XRGB8888,
+                                              win::PixelFormat::ARGB8888, win::PixelFormat::RGB565,
+                                              win::PixelFormat::XRGB8888, win::PixelFormat::ARGB1555};
+  static const win::PixelFormat kDepths[] = {win::PixelFormat::Z16, win::PixelFormat::Z16, win::PixelFormat::Z24S8,
+                                             win::PixelFormat::Z32, win::PixelFormat::Unknown};
+  Rng r(seed);
+  const int w = r.I(8, 120), h = r.I(8, 100);
+  Frame f(w, h, r.Pick(kTargets), r.Pick(kDepths));
+  for (auto& b : f.color) b = static_cast<uint8_t>(r.U());
+  for (auto& b : f.depth) b = static_cast<uint8_t>(r.U());
+  Scene sc;
+  for (int t = r.I(1, 3); t > 0; --t) AddTexture(r, sc);
+  Rasterizer rz;
+  DeviceState s = StateFor(f);
+  s.projection = Perspective(1.2f, static_cast<float>(w) / h, 0.3f, 40);
+  s.view = Translation(0, 0, 3);
+  Result out;
+  std::vector<detail::LightV> lights;
+  auto setup = std::make_unique<detail::DrawSetup>();
+  for (int d = r.I(1, 12); d > 0; --d) {
+    States(r, s, sc);
+    bool drawable = false;
+    detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
+    out.fused += drawable && setup->c.shadeFn != nullptr;
+    ++out.draws;
+    Draw(r, rz, s, f);
+  }
+  rz.Flush();
+  out.bytes = f.color;
+  out.bytes.insert(out.bytes.end(), f.depth.begin(), f.depth.end());
+  return out;
+}
+
+constexpr int kScenes = 300;
+
+TEST(FastFill, FusedKernelsGiveTheGeneralPathsBytes) {
+  using detail::Isa;
+  const Isa before = detail::UseIsa(Isa::Baseline);
+  const bool wasOn = detail::UseFastFill(true);
+  std::vector<Isa> isas{Isa::Baseline};
+  if (detail::BestIsa() == Isa::Avx2) isas.push_back(Isa::Avx2);
+  for (Isa isa : isas) {
+    detail::UseIsa(isa);
+    int fused = 0, draws = 0;
+    for (int i = 0; i < kScenes; ++i) {
+      detail::UseFastFill(false);
+      const Result general = RandomScene(static_cast<uint64_t>(i));
+      detail::UseFastFill(true);
+      const Result fast = RandomScene(static_cast<uint64_t>(i));
+      EXPECT_EQ(general.fused, 0);
+      fused += fast.fused, draws += fast.draws;
+      ASSERT_EQ(fast.bytes.size(), general.bytes.size());
+      size_t first = 0;
+      while (first < fast.bytes.size() && fast.bytes[first] == general.bytes[first]) ++first;
+      EXPECT_EQ(first, fast.bytes.size()) << "scene " << i << " isa " << static_cast<int>(isa) << ": byte " << first
+                                          << " differs";
+    }
+    // A good share of the draws take the fused kernels (the others check that they fall back).
+    EXPECT_GT(fused * 5, draws) << "isa " << static_cast<int>(isa);
+  }
+  detail::UseFastFill(wasOn);
+  detail::UseIsa(before);
+}
+
+// Full frames of smooth values in every target, texture format, blend and depth format the
+// fused kernels take: layers of bilinear, perspective-textured quads meet rounding boundaries
+// that the small random scenes rarely reach.
+std::vector<uint8_t> DenseScene(win::PixelFormat target, win::PixelFormat texFormat, int blendMode,
+                                win::PixelFormat depth) {
+  const int w = 96, h = 72;
+  TexImage tex(32, 32, texFormat);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      tex.Set(x, y, (static_cast<uint32_t>(x * 8 + y) << 24) | (static_cast<uint32_t>(x * 8) << 16) |
+                        (static_cast<uint32_t>(y * 8) << 8) | static_cast<uint32_t>((x + y) * 4));
+  Texture t;
+  t.levels.push_back(tex.View());
+  Frame f(w, h, target, depth);
+  Rasterizer r;
+  r.Clear(f.Target(), D3DVIEWPORT7{0, 0, w, h, 0, 1}, 0, nullptr, 3, 0xFF204060, 0.6f);
+  DeviceState s = StateFor(f);
+  s.textures[0] = &t;
+  s.stageStates[0][tss::MAGFILTER] = s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
+  s.stageStates[0][tss::ALPHAOP] = top::MODULATE;
+  s.stageStates[0][tss::ALPHAARG2] = ta::DIFFUSE;
+  static const int kModes[][2] = {{blend::ONE, blend::ZERO}, {blend::SRCALPHA, blend::INVSRCALPHA},
+                                  {blend::SRCALPHA, blend::ONE}, {blend::ONE, blend::ONE}};
+  s.renderStates[rs::ALPHABLENDENABLE] = blendMode != 0;
+  s.renderStates[rs::SRCBLEND] = static_cast<uint32_t>(kModes[blendMode][0]);
+  s.renderStates[rs::DESTBLEND] = static_cast<uint32_t>(kModes[blendMode][1]);
+  s.renderStates[rs::ZFUNC] = cmp::LESSEQUAL;
+  for (int k = 0; k < 12; ++k) {
+    const float o = k * 0.37f, sc = 1.0f + k * 0.21f, z = 0.9f - k * 0.07f;
+    s.renderStates[rs::ZWRITEENABLE] = k & 1;
+    std::vector<D3DTLVERTEX> q{TL(-3, -2, 0xC0FFFFFF - k * 0x0C020304u, z, 1, o, 0.2f * o),
+                               TL(w + 2, 1, 0x80FF8040 + k * 0x01030507u, z * 0.5f, 0.4f, o + 3.3f * sc, 0.1f),
+                               TL(1, h + 3, 0x4040FF80 + k * 0x02050301u, z, 1.5f, 0.3f, o + 2.9f * sc),
+                               TL(w - 5, h - 4, 0xFF8080FF - k * 0x03010205u, z * 0.7f, 0.8f, o + 3.1f * sc, 3.4f * sc)};
+    r.DrawPrimitive(s, f.Target(), prim::TRIANGLESTRIP, 0x1C4, q.data(), 4);
+  }
+  r.Flush();
+  std::vector<uint8_t> out = f.color;
+  out.insert(out.end(), f.depth.begin(), f.depth.end());
+  return out;
+}
+
+TEST(FastFill, DenseFramesGiveTheGeneralPathsBytes) {
+  using detail::Isa;
+  const Isa before = detail::UseIsa(Isa::Baseline);
+  const bool wasOn = detail::UseFastFill(true);
+  std::vector<Isa> isas{Isa::Baseline};
+  if (detail::BestIsa() == Isa::Avx2) isas.push_back(Isa::Avx2);
+  static const win::PixelFormat kDepths[] = {win::PixelFormat::Z16, win::PixelFormat::Z24S8, win::PixelFormat::Z32,
+                                             win::PixelFormat::Unknown};
+  int k = 0;
+  for (Isa isa : isas)
+    for (auto target : {win::PixelFormat::RGB565, win::PixelFormat::XRGB8888, win::PixelFormat::ARGB8888})
+      for (auto texFormat : kTexFormats)
+        for (int mode = 0; mode < 4; ++mode) {
+          const win::PixelFormat depth = kDepths[k++ % 4];
+          detail::UseIsa(isa);
+          detail::UseFastFill(false);
+          const auto general = DenseScene(target, texFormat, mode, depth);
+          detail::UseFastFill(true);
+          EXPECT_TRUE(DenseScene(target, texFormat, mode, depth) == general)
+              << "isa " << static_cast<int>(isa) << " target " << static_cast<int>(target) << " texture "
+              << static_cast<int>(texFormat) << " blend " << mode << " depth " << static_cast<int>(depth);
+        }
+  detail::UseFastFill(wasOn);
+  detail::UseIsa(before);
+}
+
+// The particles' states (a 16-bit alpha texture times diffuse, SRCALPHA / INVSRCALPHA, depth
+// test without writes) take the fused kernels in every target they support, the others do not.
+TEST(FastFill, ParticleStatesTakeTheFusedKernels) {
+  const bool wasOn = detail::UseFastFill(true);
+  TexImage blob(32, 32, win::PixelFormat::ARGB4444);
+  Texture t;
+  t.levels.push_back(blob.View());
+  for (auto [target, fused] : {std::pair{win::PixelFormat::RGB565, true}, std::pair{win::PixelFormat::XRGB8888, true},
+                               std::pair{win::PixelFormat::ARGB8888, true}, std::pair{win::PixelFormat::ARGB4444, false}}) {
+    Frame f(64, 64, target, win::PixelFormat::Z16);
+    DeviceState s = StateFor(f);
+    s.renderStates[rs::ZWRITEENABLE] = 0;
+    s.renderStates[rs::ALPHABLENDENABLE] = 1;
+    s.renderStates[rs::SRCBLEND] = blend::SRCALPHA;
+    s.renderStates[rs::DESTBLEND] = blend::INVSRCALPHA;
+    s.stageStates[0][tss::ALPHAOP] = top::MODULATE;
+    s.stageStates[0][tss::ALPHAARG2] = ta::DIFFUSE;
+    s.stageStates[0][tss::MAGFILTER] = s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
+    s.textures[0] = &t;
+    std::vector<detail::LightV> lights;
+    auto setup = std::make_unique<detail::DrawSetup>();
+    bool drawable = false;
+    detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
+    ASSERT_TRUE(drawable);
+    EXPECT_EQ(setup->c.shadeFn != nullptr, fused) << "target " << static_cast<int>(target);
+    detail::UseFastFill(false);
+    detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
+    EXPECT_EQ(setup->c.shadeFn, nullptr);
+    detail::UseFastFill(true);
+  }
+  detail::UseFastFill(wasOn);
+}
+
+}  // namespace
