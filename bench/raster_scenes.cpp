@@ -661,9 +661,10 @@ struct IrrlichtSide {
   std::unique_ptr<Scene> scene;
   std::vector<int> tex;
   std::vector<uint32_t> picture;  // filled by Keep()
-  IrrlichtSide(int width, int height, SceneMaker make, bool burnings = true) : w(width), h(height), scene(make(w, h)) {
+  IrrlichtSide(int width, int height, SceneMaker make, bool burnings = true)
+      : w(width), h(height), scene(make ? make(w, h) : nullptr) {
     ok = std::getenv("DISPLAY") && IrrlichtScenesOpen(w, h, burnings);
-    if (ok)
+    if (ok && scene)
       for (const Image& im : scene->images)
         tex.push_back(IrrlichtScenesTexture(im.w, im.h, im.fmt == win::PixelFormat::ARGB4444, im.px.data()));
   }
@@ -672,7 +673,7 @@ struct IrrlichtSide {
   }
   void Frame(uint32_t* keep = nullptr) {
     IrrlichtScenesBegin(kClearColour);
-    scene->drawIrrlicht(tex);
+    if (scene) scene->drawIrrlicht(tex);
     IrrlichtScenesEnd(keep, w, h);
   }
   void Keep() {
@@ -693,7 +694,8 @@ pid_t StartXvfb() {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0), dup2(null, 1), dup2(null, 2);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
+    // -noreset: a server resetting as one device closes refuses the next one for a moment.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24",
            static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -871,6 +873,17 @@ void PresentCost(int reps) {
       }
       std::printf("present=%dx%d bpp=%d flipp_ms=%.3f memcpy_ms=%.3f\n", w, h, bpp, Median(flipp), Median(copy));
     }
+#ifdef KORVA_HAVE_IRRLICHT
+  // Irrlicht's frame around the draws: clear, endScene (the picture put to its X window) and
+  // the screenshot.
+  for (auto [w, h] : kSizes) {
+    IrrlichtSide irr(w, h, nullptr);
+    if (!irr.ok) continue;
+    std::vector<double> frame;
+    for (int r = 0; r < reps; ++r) frame.push_back(1000 / MeasureFps(irr, 0.2));
+    std::printf("present=%dx%d irrlicht_empty_frame_ms=%.3f\n", w, h, Median(frame));
+  }
+#endif
 }
 
 std::vector<int> ParseList(const char* s) {
@@ -978,9 +991,6 @@ int main(int argc, char** argv) {
 #ifdef KORVA_HAVE_OSMESA
   for (auto& [t, p] : peers) StopPeer(p);
 #endif
-#ifdef KORVA_HAVE_IRRLICHT
-  StopXvfb(xvfb);
-#endif
 
   // Scaling: each side's frames per second over its own one-thread figure.
   if (threads.size() > 1 && threads.front() == 1) {
@@ -1005,5 +1015,8 @@ int main(int argc, char** argv) {
         }
   }
   PresentCost(reps);
+#ifdef KORVA_HAVE_IRRLICHT
+  StopXvfb(xvfb);
+#endif
   return 0;
 }
