@@ -69,6 +69,9 @@ class PicturePixels {
   const uint32_t* data() const { return Settled().data(); }
   uint32_t& operator[](size_t i) { return Settled()[i]; }
   uint32_t operator[](size_t i) const { return Settled()[i]; }
+  std::vector<uint32_t>::const_iterator begin() const { return Settled().cbegin(); }
+  std::vector<uint32_t>::const_iterator end() const { return Settled().cend(); }
+  friend bool operator==(const PicturePixels& a, const std::vector<uint32_t>& b) { return a.Settled() == b; }
   ///@}
   size_t size() const { return px_.size(); }
   bool empty() const { return px_.empty(); }
@@ -94,7 +97,8 @@ struct Window {
   std::string title;
   bool visible = true;
   ///@}
-  /// Latest presented picture, 0xAARRGGBB, top-down, outer size.
+  /// Latest presented picture, 0xAARRGGBB, top-down, outer size (the latest present's rows
+  /// written when first used).
   PicturePixels picture;
   /// The size of the latest picture, and how many pictures were presented.
   ///@{
