@@ -87,7 +87,7 @@ struct ShadeStage : SimdOps<S> {
   static int PadL(int n) { return (n + kL - 1) & ~(kL - 1); }
 
   // Repeats the last pixel into the lanes up to the next whole vector.
-  static void PadXY(Batch& b) {
+  __attribute__((always_inline)) static void PadXY(Batch& b) {
     const int n = b.n, g = n & ~(kL - 1);
     if (n == g) return;
     const int last = n - 1;
@@ -330,12 +330,14 @@ struct ShadeStage : SimdOps<S> {
   }
 
   // Applies an addressing mode to integer texel coordinates; lanes outside for BORDER are flagged.
+  // The helpers of the sampling loops are forced inline: every member function of the template
+  // counts as declared inline, and the compiler's growth budget then leaves these out.
   template <bool kWrap2>
   static vi AddressT(vi t, int size, int mode, vi& outside) {
     if constexpr (kWrap2) return t & SplatI(size - 1);
     return Address(t, size, mode, outside);
   }
-  static vi Address(vi t, int size, int mode, vi& outside) {
+  __attribute__((always_inline)) static vi Address(vi t, int size, int mode, vi& outside) {
     const vi sz = SplatI(size);
     switch (mode) {
       case taddress::MIRROR: {
@@ -387,7 +389,7 @@ struct ShadeStage : SimdOps<S> {
 
   // Raw texels at (tx, ty), coordinates inside the level.
   template <int bpp>
-  static vu TexelsRaw(const Level& l, vi tx, vi ty) {
+  __attribute__((always_inline)) static vu TexelsRaw(const Level& l, vi tx, vi ty) {
     const vi off = ty * SplatI(static_cast<int32_t>(l.pitch)) + tx * SplatI(bpp);
     if constexpr (bpp == 4) {
       return Gather32(l.bits, off);
