@@ -330,8 +330,8 @@ struct ShadeStage : SimdOps<S> {
   }
 
   // Applies an addressing mode to integer texel coordinates; lanes outside for BORDER are flagged.
-  // The helpers of the sampling loops are forced inline: every member function of the template
-  // counts as declared inline, and the compiler's growth budget then leaves these out.
+  // Address, TexelsRaw and PadXY are forced inline: every member of the template counts as
+  // declared inline, and gcc's growth budget would otherwise leave them out of the sampling loops.
   template <bool kWrap2>
   static vi AddressT(vi t, int size, int mode, vi& outside) {
     if constexpr (kWrap2) return t & SplatI(size - 1);
@@ -624,8 +624,10 @@ struct ShadeStage : SimdOps<S> {
   template <win::PixelFormat F>
   static void SampleLevelF(const SamplerCtx& s, const Level& l, bool wrap2, int filter, const float* u, const float* v,
                            int n, float* out[4], float* keep) {
-    return wrap2 ? SampleLevelV<F, true>(s, l, filter, u, v, n, out, keep)
-                 : SampleLevelV<F, false>(s, l, filter, u, v, n, out, keep);
+    if (wrap2)
+      SampleLevelV<F, true>(s, l, filter, u, v, n, out, keep);
+    else
+      SampleLevelV<F, false>(s, l, filter, u, v, n, out, keep);
   }
 
   // Samples one mip level with the given filter into out (4 channels), keep = colour-key coverage.
