@@ -2,23 +2,13 @@
 // this file is built for AVX2 (CMakeLists.txt sets its instruction set; the library's baseline
 // stays SSE2); Shade.cpp and Vertex.cpp pick these kernels when the processor has the
 // instructions. FMA stays off: fused products would round differently from the baseline kernels.
-#include <immintrin.h>
-
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
 #include "platform/dx/raster/FastFill.hpp"
-#include "platform/dx/raster/Pipeline.hpp"
+#include "platform/dx/raster/ShadeKernels.hpp"
 #include "platform/dx/raster/VertexKernels.hpp"
 
-#define KORVA_RASTER_LANES 8
-#define KORVA_RASTER_ISA avx2
-#include "platform/dx/raster/ShadeKernels.inc"
-#undef KORVA_RASTER_ISA
-#undef KORVA_RASTER_LANES
-
 namespace korva::dx::raster::detail::avx2 {
+
+void ChooseFunctions(DrawCtx& c) { ShadeStage<Avx2>::ChooseFunctions(c); }
 
 void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out) {
   VertexStage<Avx2>::Process(vc, data, first, count, out);

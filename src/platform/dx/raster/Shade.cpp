@@ -1,23 +1,16 @@
 // Pixel stage: the baseline (SSE2) kernels, and the choice between them and the AVX2 ones
 // (KernelsAvx2.cpp) by what the processor has.
-#include <emmintrin.h>
-
 #include <atomic>
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/dx/raster/FastFill.hpp"
-#include "platform/dx/raster/Pipeline.hpp"
-
-#define KORVA_RASTER_LANES 4
-#define KORVA_RASTER_ISA sse2
-#include "platform/dx/raster/ShadeKernels.inc"
-#undef KORVA_RASTER_ISA
-#undef KORVA_RASTER_LANES
+#include "platform/dx/raster/ShadeKernels.hpp"
 
 namespace korva::dx::raster::detail {
+
+namespace sse2 {
+void ChooseFunctions(DrawCtx& c) { ShadeStage<Sse2>::ChooseFunctions(c); }
+}  // namespace sse2
 
 namespace {
 
