@@ -123,7 +123,6 @@ void Rasterizer::Impl::Flush() {
   int64_t at = 0;  // next position of queue[draw]
   while (draw < queue.size()) {
     const int64_t roundSlots = std::min(totalSlots, kRoundSlots);
-    totalSlots -= roundSlots;
     // Big draws split, small ones grouped, about equal work per task.
     const int wantTasks = roundSlots < 512 ? 1 : static_cast<int>(std::min<int64_t>(4 * workers, (roundSlots + 255) / 256));
     const int64_t perTask = std::max<int64_t>(1, (roundSlots + wantTasks - 1) / wantTasks);
@@ -131,24 +130,34 @@ void Rasterizer::Impl::Flush() {
     taskCount = 0;
     int64_t inTask = 0, left = roundSlots;
     size_t firstPiece = 0;
+    auto closeTask = [&] {
+      if (tasks.size() <= taskCount) tasks.resize(taskCount + 1);
+      tasks[taskCount].firstPiece = firstPiece;
+      tasks[taskCount].endPiece = pieces.size();
+      ++taskCount;
+      firstPiece = pieces.size();
+      inTask = 0;
+    };
     while (draw < queue.size() && left > 0) {
       const Queued& q = queue[draw];
       if (at >= q.slots) {
         ++draw, at = 0;
         continue;
       }
-      const int64_t n = std::min({q.slots - at, perTask - inTask, left});
-      pieces.push_back(Piece{draw, at, at + n});
-      at += n, inTask += n, left -= n;
-      if (inTask >= perTask || left == 0) {
-        if (tasks.size() <= taskCount) tasks.resize(taskCount + 1);
-        tasks[taskCount].firstPiece = firstPiece;
-        tasks[taskCount].endPiece = pieces.size();
-        ++taskCount;
-        firstPiece = pieces.size();
-        inTask = 0;
+      int64_t n = std::min({q.slots - at, perTask - inTask, left});
+      // A small draw stays whole in one task, which transforms its vertices once.
+      if (q.clip < 0 && at == 0 && n < q.slots && q.slots <= perTask) {
+        if (inTask > 0) {
+          closeTask();
+          continue;
+        }
+        n = q.slots;
       }
+      pieces.push_back(Piece{draw, at, at + n});
+      at += n, inTask += n, left -= n, totalSlots -= n;
+      if (inTask >= perTask || left <= 0) closeTask();
     }
+    if (inTask > 0) closeTask();
     while (draw < queue.size() && at >= queue[draw].slots) ++draw, at = 0;
     Run(static_cast<int>(taskCount), taskCount > 1, [&](int t, int) { RunSetup(tasks[static_cast<size_t>(t)]); });
 

@@ -24,6 +24,11 @@ constexpr size_t kMaxQueuedDraws = 16384;
 constexpr size_t kMaxQueuedVertices = size_t(1) << 18;
 constexpr int kVertexChunk = 2048;  // vertices per task of the vertex phase
 constexpr int kBigDraw = 4096;      // draws with more vertices are transformed in their own phase
+// Clears: bands of about this many pixels, in parallel from this many pixels on, on at most
+// this many workers besides the caller (a clear is bound by memory, not by processors).
+constexpr int64_t kClearBand = 32768;
+constexpr int64_t kParallelClear = 65536;
+constexpr int kClearHelpers = 3;
 constexpr int64_t kRoundSlots = int64_t(1) << 17;  // primitive positions set up before their tiles are drawn
 
 // Primitive positions of an assembled draw: the count of (i, i + 1, i + 2)-style steps.
@@ -134,6 +139,11 @@ struct Rasterizer::Impl {
   std::vector<std::pair<size_t, int>> vertexJobs;  // (draw, first vertex) of the vertex phase
   std::vector<int> activeTiles;
   std::vector<uint32_t> tileLoad;
+  struct ClearBand {
+    bool depth;
+    int x0, y0, x1, y1;
+  };
+  std::vector<ClearBand> clearBands;
 
   Batch& BatchFor(int worker) {
     while (static_cast<int>(batches.size()) <= worker) batches.push_back(std::make_unique<Batch>());

@@ -172,6 +172,10 @@ int32_t Rasterizer::Clear(const RenderTarget& target, const D3DVIEWPORT7& viewpo
   const D3DRECT* list = rectCount == 0 ? &whole : rects;
   const uint32_t craw = doColor ? win::FromARGB(target.color.format, color) : 0;
   const uint32_t zq = QuantizeDepth(dk, std::isfinite(z) ? z : 1.0f);
+  // The rectangles of both buffers, cut into bands of rows: one run for the whole clear.
+  std::vector<Impl::ClearBand>& bands = impl_->clearBands;
+  bands.clear();
+  int64_t pixels = 0;
   for (int i = 0; i < n; ++i) {
     const D3DRECT& r = list[i];
     for (int pass = 0; pass < 2; ++pass) {
@@ -183,14 +187,21 @@ int32_t Rasterizer::Clear(const RenderTarget& target, const D3DVIEWPORT7& viewpo
       const int64_t x1 = std::min<int64_t>({r.x2, int64_t(viewport.lX) + viewport.lWidth, v.width});
       const int64_t y1 = std::min<int64_t>({r.y2, int64_t(viewport.lY) + viewport.lHeight, v.height});
       if (x0 >= x1 || y0 >= y1) continue;
-      const int rows = static_cast<int>(y1 - y0);
-      const int tasks = impl_->Parallel() && (x1 - x0) * rows >= 65536 ? std::min(rows, 4 * (impl_->pool.Size() + 1)) : 1;
-      impl_->pool.Run(tasks, [&](int t, int) {
-        FillRect(v, depth, depth ? zq : craw, static_cast<int>(x0), static_cast<int>(y0) + rows * t / tasks,
-                 static_cast<int>(x1), static_cast<int>(y0) + rows * (t + 1) / tasks);
-      });
+      const int64_t rows = y1 - y0, perBand = std::max<int64_t>(1, kClearBand / (x1 - x0));
+      pixels += rows * (x1 - x0);
+      for (int64_t y = y0; y < y1; y += perBand)
+        bands.push_back(Impl::ClearBand{depth, static_cast<int>(x0), static_cast<int>(y), static_cast<int>(x1),
+                                        static_cast<int>(std::min(y1, y + perBand))});
     }
   }
+  auto fill = [&](const Impl::ClearBand& b) {
+    FillRect(b.depth ? target.depth : target.color, b.depth, b.depth ? zq : craw, b.x0, b.y0, b.x1, b.y1);
+  };
+  if (impl_->Parallel() && pixels >= kParallelClear)
+    impl_->pool.Run(static_cast<int>(bands.size()), [&](int t, int) { fill(bands[static_cast<size_t>(t)]); },
+                    kClearHelpers);
+  else
+    for (const Impl::ClearBand& b : bands) fill(b);
   return DD_OK;
 }
 
