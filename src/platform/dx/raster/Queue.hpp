@@ -29,6 +29,13 @@ constexpr int kBigDraw = 4096;      // draws with more vertices are transformed 
 constexpr int64_t kClearBand = 32768;
 constexpr int64_t kParallelClear = 65536;
 constexpr int kClearHelpers = 3;
+// Tile jobs: a primitive costs as much as this many pixels of its box in a tile; tiles are drawn
+// in parallel from this total cost on, and cut into bands (of at least kMinBand rows) until a
+// band costs no more than a worker's share over kBandsPerWorker.
+constexpr int64_t kPrimCost = 64;
+constexpr int64_t kParallelTiles = 8192;
+constexpr int kMinBand = 8;
+constexpr int kBandsPerWorker = 4;
 constexpr int64_t kRoundSlots = int64_t(1) << 17;  // primitive positions set up before their tiles are drawn
 
 // Primitive positions of an assembled draw: the count of (i, i + 1, i + 2)-style steps.
@@ -131,14 +138,18 @@ struct Rasterizer::Impl {
     std::vector<uint32_t> binStart;            // tiles + 1 offsets into binPrims
     std::vector<uint32_t> binPrims, cursor;
     std::vector<ClipVert> scratch;             // processed vertices of small draws
-    int64_t area = 0;
+    std::vector<int64_t> tileCost;             // estimated cost of its primitives in each tile
   };
   std::vector<Piece> pieces;
   std::vector<SetupTask> tasks;
   size_t taskCount = 0;
   std::vector<std::pair<size_t, int>> vertexJobs;  // (draw, first vertex) of the vertex phase
-  std::vector<int> activeTiles;
-  std::vector<uint32_t> tileLoad;
+  struct TileJob {  // rows [y0, y1) of a tile
+    int64_t cost;
+    int tile, y0, y1;
+  };
+  std::vector<TileJob> tileJobs;
+  std::vector<int64_t> tileCost;
   struct ClearBand {
     bool depth;
     int x0, y0, x1, y1;
