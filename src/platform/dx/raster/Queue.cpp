@@ -199,7 +199,9 @@ void Rasterizer::Impl::Flush() {
         }
       }
     };
-    Run(static_cast<int>(tileJobs.size()), parallel && tileJobs.size() >= 2, drawTile);
+    // A woken worker costs the caller a system call and the worker a wake-up: each has work worth it.
+    Run(static_cast<int>(tileJobs.size()), parallel && tileJobs.size() >= 2, drawTile,
+        static_cast<int>(std::min<int64_t>(total / kCostPerHelper, tiles)));
   }
 
   queue.clear();

@@ -2,6 +2,7 @@
 // The queue of deferred draws and the binner: queued draws are transformed, set up, binned to
 // 64 x 64 pixel tiles and drawn tile by tile on the worker threads.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@ constexpr int64_t kPrimCost = 64;
 constexpr int64_t kParallelTiles = 8192;
 constexpr int kMinBand = 8;
 constexpr int kBandsPerWorker = 4;
+constexpr int64_t kCostPerHelper = 16384;  // tile cost that wakes one more worker
 constexpr int64_t kRoundSlots = int64_t(1) << 17;  // primitive positions set up before their tiles are drawn
 
 // Primitive positions of an assembled draw: the count of (i, i + 1, i + 2)-style steps.
@@ -217,9 +219,9 @@ struct Rasterizer::Impl {
   }
   void RunSetup(SetupTask& task);
   void Flush();
-  void Run(int runCount, bool parallel, const std::function<void(int, int)>& fn) {
+  void Run(int runCount, bool parallel, const std::function<void(int, int)>& fn, int helpers = INT_MAX) {
     if (parallel)
-      pool.Run(runCount, fn);
+      pool.Run(runCount, fn, helpers);
     else
       for (int i = 0; i < runCount; ++i) fn(i, 0);
   }
