@@ -1,6 +1,6 @@
 #pragma once
 // The queue of deferred draws and the binner: queued draws are transformed, set up, binned to
-// 64 x 64 pixel tiles and drawn tile by tile on the worker threads.
+// 64 x 64 pixel tiles and drawn tile by tile (a busy tile in bands of rows) on the worker threads.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
