@@ -152,10 +152,15 @@ struct Rasterizer::Impl {
   };
   std::vector<TileJob> tileJobs;
   std::vector<int64_t> tileCost;
-  struct ClearBand {
+  struct ClearRect {
     bool depth;
     int x0, y0, x1, y1;
   };
+  struct ClearBand {  // rows [y0, y1) of one buffer
+    bool depth;
+    int y0, y1;
+  };
+  std::vector<ClearRect> clearRects;
   std::vector<ClearBand> clearBands;
 
   Batch& BatchFor(int worker) {
