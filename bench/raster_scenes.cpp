@@ -2,19 +2,30 @@
 // Direct3DDevice7 (states, transforms, textures and draws set every frame), FLIPP, and the
 // window's picture read back. Side by side, Mesa's llvmpipe (OSMesa, OpenGL fixed function)
 // draws the same geometry with the same states; its frame lands in client memory at glFinish
-// and is read back the same way. Both sides run in turns (interleaved repetitions); the
-// figures are wall-clock medians.
+// and is read back the same way. Irrlicht's Burning's Video renderer (single-threaded) draws
+// them too, as an Irrlicht host: its own X window on a private Xvfb, states and immediate draws
+// on its video driver, endScene, the driver's screenshot as the read-back. The sides run in
+// turns (interleaved repetitions); the figures are wall-clock medians.
 //
 //   bench_raster_scenes [--seconds=S] [--reps=N] [--scene=NAME] [--threads=1,2,...] [--dump=DIR]
 //
 // S (default 2) is each side's measured time per line, split over N repetitions (default 5).
 // Prints one line per scene, size and thread count:
 //   scene=NAME size=WxH threads=N ours_fps=X llvmpipe_fps=Y ratio=X/Y
+// and, after the lowest thread count's line, Irrlicht's (X1 is that line's ours_fps):
+//   scene=NAME size=WxH irrlicht_fps=Z ratio_irrlicht=X1/Z
 // then the thread scaling table and the present cost (ms per FLIPP of a cleared frame).
 // llvmpipe fixes its thread count when its screen is made: each thread count has its own child
 // process (LP_NUM_THREADS; 0 for one thread, which draws on the calling thread as ours does).
+// --dump also writes Irrlicht's frames (irrlicht_NAME.png, and irrlicht_software_NAME.png from
+// its older software driver, which is not measured: it has no lighting, fog or near-plane
+// clipping and draws no triangle strips, so none of the particles).
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -46,6 +57,23 @@
 #ifndef GL_UNSIGNED_SHORT_4_4_4_4_REV
 #define GL_UNSIGNED_SHORT_4_4_4_4_REV 0x8365
 #endif
+#endif
+
+#ifdef KORVA_HAVE_IRRLICHT
+// peers/raster_scenes_irrlicht.cpp
+bool IrrlichtScenesOpen(int w, int h, bool burnings);
+void IrrlichtScenesClose();
+int IrrlichtScenesTexture(int w, int h, bool argb4444, const uint16_t* px);
+bool IrrlichtScenesBegin(uint32_t clear);
+void IrrlichtScenesCamera(const float* view, const float* proj);
+void IrrlichtScenesWorld(const float* world);
+void IrrlichtScenesFog(uint32_t colour, float start, float end);
+void IrrlichtScenesAmbient(float r, float g, float b);
+void IrrlichtScenesClearLights();
+void IrrlichtScenesLight(bool point, const float* v, const float* rgb, float range, float att0, float att1);
+void IrrlichtScenesMaterial(int texture, bool lighting, bool fog, bool blend, bool zwrite, bool cull);
+void IrrlichtScenesDraw(const void* vertices, int count, const uint16_t* indices, int indexCount, bool strip);
+void IrrlichtScenesEnd(uint32_t* out, int w, int h);
 #endif
 
 using namespace korva;
@@ -173,7 +201,27 @@ struct Scene {
 #ifdef KORVA_HAVE_OSMESA
   std::function<void(const std::vector<GLuint>&)> drawGL;
 #endif
+#ifdef KORVA_HAVE_IRRLICHT
+  std::function<void(const std::vector<int>&)> drawIrrlicht;
+#endif
 };
+
+#ifdef KORVA_HAVE_IRRLICHT
+// Irrlicht's vertex: position, normal, ARGB colour, texture coordinates.
+struct IrrVertex {
+  float x, y, z, nx, ny, nz;
+  uint32_t argb;
+  float u, v;
+};
+IrrVertex ToIrr(const D3DLVERTEX& v) { return {v.x, v.y, v.z, 0, 0, 0, static_cast<uint32_t>(v.color), v.tu, v.tv}; }
+IrrVertex ToIrr(const D3DVERTEX& v) { return {v.x, v.y, v.z, v.nx, v.ny, v.nz, 0xFFFFFFFFu, v.tu, v.tv}; }
+template <class V>
+std::shared_ptr<std::vector<IrrVertex>> ToIrr(const std::vector<V>& in) {
+  auto out = std::make_shared<std::vector<IrrVertex>>();
+  for (const V& v : in) out->push_back(ToIrr(v));
+  return out;
+}
+#endif
 
 // The states every scene sets before it draws, as a host sets them each frame: the engine's
 // set-up leaves its own (white emissive material, white ambient, and so on) in place.
@@ -312,6 +360,17 @@ std::unique_ptr<Scene> Terrain(int w, int h) {
     glDisable(GL_FOG);
   };
 #endif
+#ifdef KORVA_HAVE_IRRLICHT
+  sc->drawIrrlicht = [=, iv = ToIrr(*verts)](const std::vector<int>& tex) {
+    IrrlichtScenesCamera(&cam.view.m11, &cam.proj.m11);
+    IrrlichtScenesClearLights();
+    IrrlichtScenesFog(kClearColour, 60.0f, 250.0f);
+    IrrlichtScenesMaterial(tex[0], false, true, false, true, true);
+    const D3DMATRIX world = Identity();
+    IrrlichtScenesWorld(&world.m11);
+    IrrlichtScenesDraw(iv->data(), static_cast<int>(iv->size()), idx->data(), static_cast<int>(idx->size()), false);
+  };
+#endif
   return sc;
 }
 
@@ -421,6 +480,20 @@ std::unique_ptr<Scene> Models(int w, int h) {
     glDisable(GL_LIGHTING);
   };
 #endif
+#ifdef KORVA_HAVE_IRRLICHT
+  sc->drawIrrlicht = [=, iv = ToIrr(*verts)](const std::vector<int>& tex) {
+    IrrlichtScenesCamera(&cam.view.m11, &cam.proj.m11);
+    IrrlichtScenesAmbient(0x30 / 255.f, 0x30 / 255.f, 0x30 / 255.f);
+    IrrlichtScenesClearLights();
+    IrrlichtScenesLight(false, &sun.direction.x, &sun.diffuse.r, 1000, 1, 0);
+    IrrlichtScenesLight(true, &lamp.position.x, &lamp.diffuse.r, lamp.range, lamp.attenuation0, lamp.attenuation1);
+    IrrlichtScenesMaterial(tex[0], true, false, false, true, true);
+    for (const D3DMATRIX& world : worlds) {
+      IrrlichtScenesWorld(&world.m11);
+      IrrlichtScenesDraw(iv->data(), static_cast<int>(iv->size()), idx->data(), static_cast<int>(idx->size()), false);
+    }
+  };
+#endif
   return sc;
 }
 
@@ -495,6 +568,18 @@ std::unique_ptr<Scene> Particles(int w, int h) {
     glDisable(GL_BLEND);
   };
 #endif
+#ifdef KORVA_HAVE_IRRLICHT
+  sc->drawIrrlicht = [=, iv = ToIrr(*quad)](const std::vector<int>& tex) {
+    static constexpr uint16_t kStrip[4] = {0, 1, 2, 3};
+    IrrlichtScenesCamera(&cam.view.m11, &cam.proj.m11);
+    IrrlichtScenesClearLights();
+    IrrlichtScenesMaterial(tex[0], false, false, true, false, false);
+    for (const D3DMATRIX& world : worlds) {
+      IrrlichtScenesWorld(&world.m11);
+      IrrlichtScenesDraw(iv->data(), 4, kStrip, 4, true);
+    }
+  };
+#endif
   return sc;
 }
 
@@ -564,6 +649,76 @@ struct Host {
     std::memcpy(readBack.data(), wnd->picture.data(), std::min(wnd->picture.size(), readBack.size()) * 4);
   }
 };
+
+#ifdef KORVA_HAVE_IRRLICHT
+// ---------------------------------------------------------------------------------------------
+// Irrlicht: its software renderers (single-threaded) on an X window of the scene's size; the
+// display is a private Xvfb when one can be started.
+
+struct IrrlichtSide {
+  int w, h;
+  bool ok = false;
+  std::unique_ptr<Scene> scene;
+  std::vector<int> tex;
+  std::vector<uint32_t> picture;  // filled by Keep()
+  IrrlichtSide(int width, int height, SceneMaker make, bool burnings = true)
+      : w(width), h(height), scene(make ? make(w, h) : nullptr) {
+    ok = std::getenv("DISPLAY") && IrrlichtScenesOpen(w, h, burnings);
+    if (ok && scene)
+      for (const Image& im : scene->images)
+        tex.push_back(IrrlichtScenesTexture(im.w, im.h, im.fmt == win::PixelFormat::ARGB4444, im.px.data()));
+  }
+  ~IrrlichtSide() {
+    if (ok) IrrlichtScenesClose();
+  }
+  void Frame(uint32_t* keep = nullptr) {
+    IrrlichtScenesBegin(kClearColour);
+    if (scene) scene->drawIrrlicht(tex);
+    IrrlichtScenesEnd(keep, w, h);
+  }
+  void Keep() {
+    picture.assign(static_cast<size_t>(w) * h, 0);
+    Frame(picture.data());
+  }
+};
+
+// Starts Xvfb on a free display and points DISPLAY at it; answers its process id, or -1 (then
+// an existing DISPLAY is used, if any). The server ends with this process.
+pid_t StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(fds[0]);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0), dup2(null, 1), dup2(null, 2);
+    const std::string fd = std::to_string(fds[1]);
+    // -noreset: a server resetting as one device closes refuses the next one for a moment.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (pid <= 0) return -1;
+  if (number.empty()) {
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  return pid;
+}
+
+void StopXvfb(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+#endif
 
 // Frames per second over at least `seconds`, after one warm-up frame.
 template <class R>
@@ -718,6 +873,17 @@ void PresentCost(int reps) {
       }
       std::printf("present=%dx%d bpp=%d flipp_ms=%.3f memcpy_ms=%.3f\n", w, h, bpp, Median(flipp), Median(copy));
     }
+#ifdef KORVA_HAVE_IRRLICHT
+  // Irrlicht's frame around the draws: clear, endScene (the picture put to its X window) and
+  // the screenshot.
+  for (auto [w, h] : kSizes) {
+    IrrlichtSide irr(w, h, nullptr);
+    if (!irr.ok) continue;
+    std::vector<double> frame;
+    for (int r = 0; r < reps; ++r) frame.push_back(1000 / MeasureFps(irr, 0.2));
+    std::printf("present=%dx%d irrlicht_empty_frame_ms=%.3f\n", w, h, Median(frame));
+  }
+#endif
 }
 
 std::vector<int> ParseList(const char* s) {
@@ -751,6 +917,9 @@ int main(int argc, char** argv) {
   threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
   if (threads.empty()) threads = {1};
 
+#ifdef KORVA_HAVE_IRRLICHT
+  const pid_t xvfb = StartXvfb();
+#endif
 #ifdef KORVA_HAVE_OSMESA
   // Children first: none may be forked once this process runs pipeline threads.
   std::map<int, PeerProcess> peers;
@@ -765,6 +934,15 @@ int main(int argc, char** argv) {
 #ifdef KORVA_HAVE_OSMESA
       peers.begin()->second.Ask(std::string("dump ") + name + " 640 480 " + dump + "/llvmpipe_" + name + ".png");
 #endif
+#ifdef KORVA_HAVE_IRRLICHT
+      for (bool burnings : {true, false}) {
+        IrrlichtSide irr(640, 480, make, burnings);
+        if (!irr.ok) continue;
+        irr.Keep();
+        win::WritePNGOpaque(dump + (burnings ? "/irrlicht_" : "/irrlicht_software_") + name + ".png", 640, 480,
+                            irr.picture.data(), 640);
+      }
+#endif
     }
 
   const double each = seconds / reps;
@@ -773,11 +951,18 @@ int main(int argc, char** argv) {
     if (!only.empty() && only != name) continue;
     for (auto [w, h] : kSizes) {
       Host host(w, h, make);
+#ifdef KORVA_HAVE_IRRLICHT
+      IrrlichtSide irr(w, h, make);
+#endif
       for (int t : threads) {
         Platform::SetRenderThreads(t);
-        std::vector<double> ours, peer;
+        std::vector<double> ours, peer, irrlicht;
         for (int r = 0; r < reps; ++r) {
           ours.push_back(MeasureFps(host, each));
+#ifdef KORVA_HAVE_IRRLICHT
+          // Single-threaded: measured once, beside the lowest thread count.
+          if (irr.ok && t == threads.front()) irrlicht.push_back(MeasureFps(irr, each));
+#endif
 #ifdef KORVA_HAVE_OSMESA
           peer.push_back(peers[t].Ask(std::string("run ") + name + " " + std::to_string(w) + " " +
                                       std::to_string(h) + " " + std::to_string(each)));
@@ -790,6 +975,15 @@ int main(int argc, char** argv) {
                       p, o / p);
         else
           std::printf("scene=%s size=%dx%d threads=%d ours_fps=%.1f llvmpipe_fps=n/a ratio=n/a\n", name, w, h, t, o);
+#ifdef KORVA_HAVE_IRRLICHT
+        if (t == threads.front()) {
+          const double z = Median(irrlicht);
+          if (z > 0)
+            std::printf("scene=%s size=%dx%d irrlicht_fps=%.1f ratio_irrlicht=%.2f\n", name, w, h, z, o / z);
+          else
+            std::printf("scene=%s size=%dx%d irrlicht_fps=n/a ratio_irrlicht=n/a\n", name, w, h);
+        }
+#endif
         std::fflush(stdout);
       }
     }
@@ -821,5 +1015,8 @@ int main(int argc, char** argv) {
         }
   }
   PresentCost(reps);
+#ifdef KORVA_HAVE_IRRLICHT
+  StopXvfb(xvfb);
+#endif
   return 0;
 }
