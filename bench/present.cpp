@@ -1,6 +1,10 @@
 // Cost of one frame's clear and present through the display layer (3D device clear of the back
-// buffer and z-buffer, then the windowed copy into the window and the screen), beside a plain
-// memcpy of the same number of bytes.
+// buffer and z-buffer, then the windowed present into the window and the screen), beside the
+// clear alone and a plain memcpy of the frame's bytes.
+// The present leaves the window's, the screen's and the primary's pixels to be written when
+// first read: "AndRead" reads the window's picture back every frame, as a host that looks at
+// each frame does, and should cost the clear plus one conversion pass; "Alone" times the
+// present, or that read, by itself.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -56,6 +60,12 @@ struct Frame {
   }
 };
 
+void BM_Clear(benchmark::State& state) {
+  int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  Frame f(w, h, static_cast<int32_t>(state.range(2)));
+  for (auto _ : state) f.dev->Clear(1, f.rects, 3, 0x204060, 1.0f, 0);
+}
+
 void BM_ClearAndPresent(benchmark::State& state) {
   int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
   int32_t bpp = static_cast<int32_t>(state.range(2));
@@ -69,7 +79,42 @@ void BM_ClearAndPresent(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The same bytes moved by one memcpy: the floor a present could reach.
+void BM_ClearPresentAndRead(benchmark::State& state) {
+  int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  Frame f(w, h, static_cast<int32_t>(state.range(2)));
+  const win::Window* wnd = win::TheDesktop().FindWindow(f.hwnd);
+  for (auto _ : state) {
+    f.dev->Clear(1, f.rects, 3, 0x204060, 1.0f, 0);
+    int32_t r = f.prim->Blt(f.windowRect, f.back, f.backRect, dx::DDBLT_WAIT);
+    benchmark::DoNotOptimize(r);
+    const uint32_t* px = wnd->picture.data();
+    benchmark::DoNotOptimize(px[static_cast<size_t>(w) * h - 1]);
+  }
+}
+
+// One part of a cleared frame timed alone: the present, or the read of the window's picture
+// after it (the clock stops for the rest).
+void TimedPart(benchmark::State& state, bool present) {
+  int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  Frame f(w, h, static_cast<int32_t>(state.range(2)));
+  const win::Window* wnd = win::TheDesktop().FindWindow(f.hwnd);
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.dev->Clear(1, f.rects, 3, 0x204060, 1.0f, 0);
+    if (present) state.ResumeTiming();
+    int32_t r = f.prim->Blt(f.windowRect, f.back, f.backRect, dx::DDBLT_WAIT);
+    benchmark::DoNotOptimize(r);
+    if (!present) {
+      state.ResumeTiming();
+      const uint32_t* px = wnd->picture.data();
+      benchmark::DoNotOptimize(px[static_cast<size_t>(w) * h - 1]);
+    }
+  }
+}
+void BM_PresentAlone(benchmark::State& state) { TimedPart(state, true); }
+void BM_ReadAlone(benchmark::State& state) { TimedPart(state, false); }
+
+// The frame's bytes moved by one memcpy: what a read of the picture (one pass) is measured by.
 void BM_Memcpy(benchmark::State& state) {
   size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * (state.range(2) / 8);
   std::vector<uint8_t> a(bytes, 1), b(bytes);
@@ -83,7 +128,11 @@ void BM_Memcpy(benchmark::State& state) {
 
 #define KORVA_SIZES ->Args({640, 480, 16})->Args({640, 480, 32})->Args({1024, 768, 16})->Args({1024, 768, 32})
 
+BENCHMARK(BM_Clear) KORVA_SIZES->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearAndPresent) KORVA_SIZES->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearPresentAndRead) KORVA_SIZES->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentAlone) KORVA_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAlone) KORVA_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy) KORVA_SIZES->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,7 +14,8 @@
 //   scene=NAME size=WxH threads=N ours_fps=X llvmpipe_fps=Y ratio=X/Y
 // and, after the lowest thread count's line, Irrlicht's (X1 is that line's ours_fps):
 //   scene=NAME size=WxH irrlicht_fps=Z ratio_irrlicht=X1/Z
-// then the thread scaling table and the present cost (ms per FLIPP of a cleared frame).
+// then the thread scaling table and the present cost (ms per FLIPP of a cleared frame, and per
+// first read of the window's picture after it).
 // llvmpipe fixes its thread count when its screen is made: each thread count has its own child
 // process (LP_NUM_THREADS; 0 for one thread, which draws on the calling thread as ours does).
 // --dump also writes Irrlicht's frames (irrlicht_NAME.png, and irrlicht_software_NAME.png from
@@ -849,29 +850,47 @@ void StopPeer(PeerProcess& p) {
 #endif
 
 // ---------------------------------------------------------------------------------------------
-// The present cost: FLIPP of a cleared frame, beside a memcpy of the window's picture.
+// The present cost: FLIPP of a freshly cleared frame (the clear's own time taken off), the
+// window picture's first read after it (FLIPP defers the pixels to that read), and a memcpy of
+// the window's picture beside them.
 
 void PresentCost(int reps) {
-  std::printf("\npresent cost (ms per FLIPP of a cleared frame; memcpy of the window picture beside it)\n");
+  std::printf("\npresent cost (ms per FLIPP of a cleared frame, then per first read of the window picture; "
+              "memcpy of the window picture beside it)\n");
   for (int bpp : {16, 32})
     for (auto [w, h] : kSizes) {
       Host host(w, h, nullptr, bpp);
-      host.engine->Clear_3D();
-      std::vector<double> flipp, copy;
+      const win::Window* wnd = win::TheDesktop().FindWindow(host.hwnd);
+      std::vector<double> flipp, read, copy;
       std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size());
+      constexpr int kInner = 50;
+      // ms per frame of `body`, run kInner times.
+      auto timed = [&](auto body) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kInner; ++i) body();
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kInner;
+      };
       for (int r = 0; r < reps; ++r) {
-        constexpr int kInner = 50;
-        auto t0 = Clock::now();
-        for (int i = 0; i < kInner; ++i) host.engine->FLIPP(host.hwnd);
-        flipp.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kInner);
-        t0 = Clock::now();
-        for (int i = 0; i < kInner; ++i) {
+        const double clear = timed([&] { host.engine->Clear_3D(); });
+        const double present = timed([&] {
+          host.engine->Clear_3D();
+          host.engine->FLIPP(host.hwnd);
+        });
+        const double shown = timed([&] {
+          host.engine->Clear_3D();
+          host.engine->FLIPP(host.hwnd);
+          const uint32_t* px = wnd->picture.data();
+          asm volatile("" : : "r"(px) : "memory");
+        });
+        flipp.push_back(std::max(0.0, present - clear));
+        read.push_back(std::max(0.0, shown - present));
+        copy.push_back(timed([&] {
           std::memcpy(b.data(), a.data(), a.size() * 4);
           asm volatile("" : : "r"(b.data()) : "memory");
-        }
-        copy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kInner);
+        }));
       }
-      std::printf("present=%dx%d bpp=%d flipp_ms=%.3f memcpy_ms=%.3f\n", w, h, bpp, Median(flipp), Median(copy));
+      std::printf("present=%dx%d bpp=%d flipp_ms=%.3f read_ms=%.3f memcpy_ms=%.3f\n", w, h, bpp, Median(flipp),
+                  Median(read), Median(copy));
     }
 #ifdef KORVA_HAVE_IRRLICHT
   // Irrlicht's frame around the draws: clear, endScene (the picture put to its X window) and

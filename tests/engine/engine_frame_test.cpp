@@ -145,6 +145,26 @@ TEST_F(EngineFrame, WindowedFrameFollowsTheWindowAndPresentsIntoIt) {
   EXPECT_EQ(pic.At(10, 10), 0xFF00FF00u);
 }
 
+// A host's frame: the present leaves the window's picture to be written when it is read, and
+// the next frame's clear must not reach it.
+TEST_F(EngineFrame, AFramePresentedShowsThatFrameAfterTheNextClear) {
+  auto hwnd = Window(30, 40, 64, 48);
+  ASSERT_EQ(engine->Initialize_Windowed(hwnd), rt::True);
+  const uint32_t colours[] = {0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u};
+  engine->device_CLEAR_COLOR(static_cast<int32_t>(colours[0]));
+  engine->Clear_3D();
+  for (int frame = 0; frame < 2; ++frame) {
+    engine->FLIPP(hwnd);
+    EXPECT_TRUE(win::TheDesktop().FindWindow(hwnd)->picture.Owing()) << "the windowed present copies nothing";
+    engine->device_CLEAR_COLOR(static_cast<int32_t>(colours[frame + 1]));
+    engine->Clear_3D();
+    const auto pic = Platform::WindowPicture(hwnd);
+    EXPECT_EQ(pic.At(0, 0), colours[frame]) << frame;
+    EXPECT_EQ(pic.At(63, 47), colours[frame]) << frame;
+    EXPECT_EQ(Platform::ScreenPicture().At(30 + 63, 40 + 47), colours[frame]) << frame;
+  }
+}
+
 TEST_F(EngineFrame, FailedWindowedCopyShowsTheCodeAndSkipsTheListener) {
   auto hwnd = Window(0, 0, 64, 48);
   ASSERT_EQ(engine->Initialize_Windowed(hwnd), rt::True);

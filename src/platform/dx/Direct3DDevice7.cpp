@@ -1,5 +1,6 @@
 #include "platform/dx/Direct3DDevice7.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -102,8 +103,8 @@ void Direct3DDevice7::FlushDeferred() {
 }
 
 void Direct3DDevice7::FlushReferencing(const DirectDrawSurface7* a, const DirectDrawSurface7* b) {
-  const void* pa = a ? a->View().bits : nullptr;
-  const void* pb = b ? b->View().bits : nullptr;
+  const void* pa = a ? a->PixelsAddress() : nullptr;
+  const void* pb = b ? b->PixelsAddress() : nullptr;
   if (!pa && !pb) return;
   const uint64_t me = ThreadNumber();
   std::lock_guard<std::mutex> lock(gDevicesLock);
@@ -135,9 +136,9 @@ void Direct3DDevice7::FlushOthers() const {
   std::lock_guard<std::mutex> lock(gDevicesLock);
   if (!gDevicesHead || !gDevicesHead->liveNext_) return;  // this device alone
   // What this draw writes, then what it only reads (level 0 is a texture's only one).
-  const void* mine[2 + raster::kStageCount] = {target_->View().bits};
+  const void* mine[2 + raster::kStageCount] = {target_->PixelsAddress()};
   int writes = 1;
-  if (auto z = target_->AttachedZBuffer()) mine[writes++] = z->View().bits;
+  if (auto z = target_->AttachedZBuffer()) mine[writes++] = z->PixelsAddress();
   int n = writes;
   for (const raster::Texture* t : state_.textures)  // bound by BindTextures
     if (t && !t->levels.empty()) mine[n++] = t->levels[0].bits;
@@ -219,6 +220,13 @@ void Direct3DDevice7::Clear(int32_t count, const D3DRECT* rects, int32_t availab
   FlushReferencing(target_.get(), zs.get());  // draws of any device queued into the target or z-buffer land first
   D3DRECT whole{state_.viewport.lX, state_.viewport.lY, state_.viewport.lX + state_.viewport.lWidth,
                 state_.viewport.lY + state_.viewport.lHeight};
+  // A clear of every pixel leaves the memory a present still reads to it, uncopied.
+  auto covers = [&](const D3DRECT& r) {
+    return r.x1 <= 0 && r.y1 <= 0 && r.x2 >= target_->Width() && r.y2 >= target_->Height();
+  };
+  if ((flags & D3DCLEAR_TARGET) && covers(whole) &&
+      (count == 0 || std::any_of(rects, rects + count, covers)))
+    target_->WillOverwrite();
   int32_t r = raster_.Clear(Target(zs.get()), state_.viewport, count > 0 ? count : 1, count > 0 ? rects : &whole,
                             flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), static_cast<uint32_t>(color), z);
   if (r != DD_OK) rt::RaisePlatform(r);

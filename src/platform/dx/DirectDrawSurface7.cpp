@@ -6,6 +6,9 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/dx/BitmapFont.hpp"
 #include "platform/dx/DXErrors.hpp"
@@ -40,6 +43,9 @@ bool IsZero(const RECT& r) { return r.Left == 0 && r.Top == 0 && r.Right == 0 &&
 bool IsEmpty(const RECT& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 bool Inside(const RECT& r, int32_t w, int32_t h) {
   return r.Left >= 0 && r.Top >= 0 && r.Right <= w && r.Bottom <= h && !IsEmpty(r);
+}
+bool Covers(const RECT& a, const RECT& b) {
+  return a.Left <= b.Left && a.Top <= b.Top && a.Right >= b.Right && a.Bottom >= b.Bottom;
 }
 RECT Intersect(const RECT& a, const RECT& b) {
   return RECT{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -77,8 +83,24 @@ inline void ConvertRow(Load load, const int32_t* xs, int32_t n, uint32_t* dst) {
     dst[i] = 0xFF000000u | c;
   }
 }
+// The 565 expansion is not one the compiler vectorises: eight pixels at a time by hand, each
+// channel widened as win::ToARGB does (the top bits repeated below), the rest one by one.
 [[gnu::noinline]] void Row565ToARGB(const uint8_t* __restrict src, int32_t n, uint32_t* __restrict dst) {
-  for (int32_t i = 0; i < n; ++i) {
+  int32_t i = 0;
+#ifdef __SSE2__
+  const __m128i m3 = _mm_set1_epi16(0x03), m7 = _mm_set1_epi16(0x07), mF8 = _mm_set1_epi16(0xF8),
+                mFC = _mm_set1_epi16(0xFC), alpha = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + static_cast<size_t>(i) * 2));
+    const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 8), mF8), _mm_srli_epi16(v, 13));
+    const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 3), mFC), _mm_and_si128(_mm_srli_epi16(v, 9), m3));
+    const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 3), mF8), _mm_and_si128(_mm_srli_epi16(v, 2), m7));
+    const __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8)), ar = _mm_or_si128(r, alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi16(gb, ar));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_unpackhi_epi16(gb, ar));
+  }
+#endif
+  for (; i < n; ++i) {
     uint16_t c;
     std::memcpy(&c, src + static_cast<size_t>(i) * 2, 2);
     dst[i] = win::ToARGB(PixelFormat::RGB565, c);
@@ -123,13 +145,41 @@ void RowToARGB(const PixelView& v, int32_t y, int32_t x0, const int32_t* xs, int
 
 }  // namespace
 
+// The rows of a present, read from the source's pixels as they were at the present (the memory
+// is kept until every picture owed them has them): `Area()` of the picture or surface they are
+// owed to shows the source from (sx, sy) on, unstretched.
+struct PresentedRows final : win::OwedRows {
+  PresentedRows(const RECT& area, std::shared_ptr<const std::vector<uint8_t>> memory, const PixelView& view,
+                int32_t x, int32_t y)
+      : OwedRows(area), pixels(std::move(memory)), source(view), sx(x), sy(y) {}
+
+  // Converted, as every picture shows pixels.
+  void WriteInto(uint32_t* picture, int32_t width) const override {
+    const RECT& a = Area();
+    for (int32_t y = a.Top; y < a.Bottom; ++y)
+      RowToARGB(source, sy + (y - a.Top), sx, nullptr, a.Right - a.Left,
+                picture + static_cast<size_t>(y) * width + a.Left);
+  }
+  // Raw, into a surface of the source's format.
+  void CopyInto(const PixelView& dst) const {
+    const RECT& a = Area();
+    const size_t bpp = static_cast<size_t>(BytesPerPixel(source.format)), bytes = (a.Right - a.Left) * bpp;
+    for (int32_t y = a.Top; y < a.Bottom; ++y)
+      std::memcpy(dst.Row(y) + a.Left * bpp, source.Row(sy + (y - a.Top)) + sx * bpp, bytes);
+  }
+
+  std::shared_ptr<const std::vector<uint8_t>> pixels;
+  PixelView source;  // over *pixels
+  int32_t sx, sy;
+};
+
 DirectDrawSurface7::DirectDrawSurface7(const DDSURFACEDESC2& desc, PixelFormat format, int32_t width, int32_t height,
                                        bool primary)
     : desc_(desc), format_(format), width_(width), height_(height), primary_(primary), serial_(tNextSerial++) {
   pitch_ = PitchOf(width_, format_);
   desc_.lPitch = pitch_;
   try {
-    pixels_.assign(static_cast<size_t>(pitch_) * height_, 0);
+    pixels_ = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(pitch_) * height_);
   } catch (const std::bad_alloc&) {
     rt::RaisePlatform(DDERR_OUTOFMEMORY);
   } catch (const std::length_error&) {
@@ -168,13 +218,53 @@ std::vector<DirectDrawSurface7*> DirectDrawSurface7::LiveSurfaces() {
 }
 
 PixelView DirectDrawSurface7::View() const {
+  if (owed_)
+    SettleOwed();
+  else if (pixels_.use_count() > 1)
+    Unshare(true);
+  return RawView();
+}
+
+PixelView DirectDrawSurface7::RawView() const {
   PixelView v;
-  v.bits = const_cast<uint8_t*>(pixels_.data());
+  v.bits = pixels_->data();
   v.width = width_;
   v.height = height_;
   v.pitch = pitch_;
   v.format = format_;
   return v;
+}
+
+void DirectDrawSurface7::WillOverwrite() {
+  owed_.reset();
+  Unshare(false);
+}
+
+// The present keeps the memory it reads; the surface goes on in the memory the present before
+// kept when that one is done with it (the usual case: a frame is presented, the next cleared).
+void DirectDrawSurface7::Unshare(bool keep) const {
+  if (pixels_.use_count() <= 1) return;
+  Direct3DDevice7::FlushReferencing(this);  // queued draws are done with the memory left behind
+  std::shared_ptr<std::vector<uint8_t>> own;
+  if (spare_ && spare_.use_count() == 1 && spare_->size() == pixels_->size()) {
+    own = std::move(spare_);
+  } else {
+    try {
+      own = std::make_shared<std::vector<uint8_t>>(pixels_->size());
+    } catch (const std::bad_alloc&) {
+      rt::RaisePlatform(DDERR_OUTOFMEMORY);
+    }
+  }
+  if (keep) std::memcpy(own->data(), pixels_->data(), pixels_->size());
+  spare_ = std::move(pixels_);
+  pixels_ = std::move(own);
+}
+
+void DirectDrawSurface7::SettleOwed() const {
+  const std::shared_ptr<const PresentedRows> rows = std::move(owed_);
+  owed_.reset();
+  Unshare(true);
+  rows->CopyInto(RawView());
 }
 
 bool DirectDrawSurface7::IsZBuffer() const { return win::IsDepthFormat(format_); }
@@ -322,7 +412,7 @@ int32_t DirectDrawSurface7::Blt(const RECT& destRect, const rt::Ref<DirectDrawSu
   // A copy onto itself reads from a snapshot so overlapping rectangles stay correct.
   std::vector<uint8_t> snapshot;
   if (src.get() == this) {
-    snapshot = pixels_;
+    snapshot = *pixels_;
     sv.bits = snapshot.data();
   }
   std::vector<int32_t> xs(static_cast<size_t>(std::max(0, c.Right - c.Left)));
@@ -369,9 +459,9 @@ bool PictureFor(win::Window& w) {
 }  // namespace
 
 // A present as a windowed host makes it: the source unstretched and in the primary's format,
-// into the clipper's window lying wholly on the primary and the screen. Each row is read once:
-// copied into the primary, converted into the window's picture, and that row copied onto the
-// screen while it is still in the cache (the screen shows the primary's pixels, the same ones).
+// into the clipper's window lying wholly on the primary and the screen. Nothing is copied: the
+// primary, the window's picture and the screen are owed the source's rows as they are now, and
+// get them when first read or written (the source's memory is kept for them until then).
 // False, having written nothing, for any other blit.
 bool DirectDrawSurface7::PresentOnePass(const RECT& d, const DirectDrawSurface7& src, const RECT& s, const RECT& c) {
   if (!clipper_ || !clipper_->GetHWnd() || IsEmpty(c)) return false;
@@ -382,22 +472,19 @@ bool DirectDrawSurface7::PresentOnePass(const RECT& d, const DirectDrawSurface7&
   const RECT o = w->outer, inWindow = Intersect(o, d);
   if (inWindow.Left != c.Left || inWindow.Top != c.Top || inWindow.Right != c.Right || inWindow.Bottom != c.Bottom)
     return false;
-  auto& screen = desk.Screen();
+  auto& screen = desk.ScreenPixels();
   const int32_t sw = desk.Width(), sh = desk.Height();
   if (c.Right > sw || c.Bottom > sh || screen.size() < static_cast<size_t>(std::max(sw, 0)) * std::max(sh, 0))
     return false;
   if (!PictureFor(*w)) return false;
-  const PixelView sv = src.View(), dv = View();
-  const int32_t n = c.Right - c.Left, x0 = s.Left + (c.Left - d.Left), ww = w->pictureWidth;
-  const size_t bytes = static_cast<size_t>(n) * BytesPerPixel(format_);
-  for (int32_t y = c.Top; y < c.Bottom; ++y) {
-    const int32_t sy = s.Top + (y - d.Top);
-    std::memcpy(dv.Row(y) + static_cast<size_t>(c.Left) * BytesPerPixel(format_),
-                sv.Row(sy) + static_cast<size_t>(x0) * BytesPerPixel(format_), bytes);
-    uint32_t* row = w->picture.data() + static_cast<size_t>(y - o.Top) * ww + (c.Left - o.Left);
-    RowToARGB(sv, sy, x0, nullptr, n, row);
-    std::memcpy(screen.data() + static_cast<size_t>(y) * sw + c.Left, row, static_cast<size_t>(n) * 4);
-  }
+  if (src.owed_) src.SettleOwed();  // a primary as the source: what it shows
+  const PixelView sv = src.RawView();
+  const int32_t x0 = s.Left + (c.Left - d.Left), y0 = s.Top + (c.Top - d.Top);
+  auto owed = [&](const RECT& area) { return std::make_shared<const PresentedRows>(area, src.pixels_, sv, x0, y0); };
+  w->picture.Owe(owed(RECT{c.Left - o.Left, c.Top - o.Top, c.Right - o.Left, c.Bottom - o.Top}), w->pictureWidth);
+  screen.Owe(owed(c), sw);
+  if (owed_ && !Covers(c, owed_->Area())) SettleOwed();
+  owed_ = owed(c);
   ++w->presentCount;
   if (win::Backend* b = win::TheBackend()) b->WindowPresented(*w);
   ++desk.ScreenPresentCount;
@@ -454,7 +541,7 @@ int32_t DirectDrawSurface7::BltFast(int32_t x, int32_t y, const rt::Ref<DirectDr
   std::vector<uint8_t> snapshot;
   PixelView sv = src->View(), dv = View();
   if (src.get() == this) {
-    snapshot = pixels_;
+    snapshot = *pixels_;
     sv.bits = snapshot.data();
   }
   for (int32_t j = 0; j < s.Bottom - s.Top; ++j)
@@ -480,6 +567,7 @@ int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, int32_t color) {
   if (lost_) return DDERR_SURFACELOST;
   if (dc_ || locked_) return DDERR_SURFACEBUSY;
   uint32_t v = static_cast<uint32_t>(color) & RawMask(format_);
+  if (Covers(d, Whole())) WillOverwrite();
   PixelView dv = View();
   int bpp = BytesPerPixel(format_);
   if (IsEmpty(d)) return DD_OK;
@@ -514,7 +602,10 @@ void DirectDrawSurface7::Flip(const rt::Ref<DirectDrawSurface7>& target, int32_t
     s->CheckNotLost();
     if (s->locked_ || s->dc_) rt::RaisePlatform(DDERR_SURFACEBUSY);
   }
-  for (auto* s : chain) Direct3DDevice7::FlushReferencing(s);  // the pixels change hands
+  for (auto* s : chain) {
+    Direct3DDevice7::FlushReferencing(s);  // the pixels change hands
+    if (s->owed_) s->SettleOwed();
+  }
   // The front shows the first back buffer; every back buffer moves one place forward.
   size_t steps = 1;
   if (target) steps = static_cast<size_t>(std::find(chain.begin(), chain.end(), target.get()) - chain.begin());

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,13 @@ namespace korva::dx {
 /// A DirectDraw surface: pixel memory in one of the formats of win::PixelFormat, zero-filled
 /// at creation. The primary surface is the virtual screen: every write to it is shown on
 /// win::Desktop's screen picture, and blits into a window's rectangle update that window's
-/// picture. Failures raise the platform's code, except Blt, BltFast and BltColorFill, which
+/// picture. A windowed present writes none of those at once: the primary's, the window's and
+/// the screen's pixels are written when first read or written, from the back buffer's pixels as
+/// they were at the present (kept without a copy until the back buffer is next written).
+/// Failures raise the platform's code, except Blt, BltFast and BltColorFill, which
 /// return presentation failures (lost surface, an injected result) as a nonzero code.
+struct PresentedRows;
+
 class DirectDrawSurface7 : public rt::Object {
  public:
   /// Made by DirectDraw7::CreateSurface; `desc` is the completed description.
@@ -101,8 +107,14 @@ class DirectDrawSurface7 : public rt::Object {
   static int32_t PitchOf(int32_t width, win::PixelFormat format) {
     return (width * win::BytesPerPixel(format) + 3) & ~3;
   }
-  /// The pixel memory.
+  /// The pixel memory, for reading and writing: what a present owes this surface is written
+  /// first, and memory a present still reads is left to it (the surface takes a copy).
   win::PixelView View() const;
+  /// The address of the pixel memory, as queued draws know it; nothing is written.
+  const void* PixelsAddress() const { return pixels_->data(); }
+  /// The caller is about to write every pixel: memory a present still reads is left to it
+  /// without a copy.
+  void WillOverwrite();
   /// The pixel format, the size and whether the surface is the primary one or a z-buffer.
   ///@{
   win::PixelFormat Format() const { return format_; }
@@ -138,16 +150,29 @@ class DirectDrawSurface7 : public rt::Object {
   bool Reaches(const DirectDrawSurface7* target) const;
   void CheckNotLost() const;
   RECT Whole() const { return RECT{0, 0, width_, height_}; }
+  /// The pixel memory as it stands (nothing owed written, nothing unshared).
+  win::PixelView RawView() const;
   void TouchedRect(const RECT& r);
   void UpdateWindows(const RECT& dest, const DirectDrawSurface7& src, const RECT& srcRect);
   bool PresentOnePass(const RECT& dest, const DirectDrawSurface7& src, const RECT& srcRect, const RECT& clipped);
+  /// Gives the surface memory of its own when a present still reads its pixels; `keep` copies
+  /// them into it.
+  void Unshare(bool keep) const;
+  /// Writes the rows a present owes this surface.
+  void SettleOwed() const;
   bool ClipDest(RECT& r) const;
 
   DDSURFACEDESC2 desc_;
   win::PixelFormat format_;
   int32_t width_, height_, pitch_;
   bool primary_;
-  std::vector<uint8_t> pixels_;
+  /// The pixels, shared with the presents that still read them; the memory a present read
+  /// before, reused once it is done with it.
+  ///@{
+  mutable std::shared_ptr<std::vector<uint8_t>> pixels_;
+  mutable std::shared_ptr<std::vector<uint8_t>> spare_;
+  ///@}
+  mutable std::shared_ptr<const PresentedRows> owed_;  ///< the rows a present owes the primary
   std::vector<rt::Ref<DirectDrawSurface7>> attached_;
   rt::Ref<DirectDrawClipper> clipper_;
   bool locked_ = false;

@@ -23,6 +23,28 @@ RECT OuterRect(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 }  // namespace
 
+namespace {
+bool Covers(const RECT& a, const RECT& b) {
+  return a.Left <= b.Left && a.Top <= b.Top && a.Right >= b.Right && a.Bottom >= b.Bottom;
+}
+}  // namespace
+
+void PicturePixels::Owe(std::shared_ptr<const OwedRows> rows, int32_t width) {
+  if (owed_ && (width != owedWidth_ || !Covers(rows->Area(), owed_->Area()))) Settle();
+  owed_ = std::move(rows);
+  owedWidth_ = width;
+}
+
+void PicturePixels::Settle() const {
+  const std::shared_ptr<const OwedRows> rows = std::move(owed_);
+  owed_.reset();
+  const RECT& a = rows->Area();
+  // The owner sized the picture for the rows when it owed them; a picture replaced since
+  // forgot them.
+  if (owedWidth_ > 0 && a.Left >= 0 && a.Top >= 0 && a.Right <= owedWidth_ && px_.size() >= static_cast<size_t>(owedWidth_) * a.Bottom)
+    rows->WriteInto(px_.data(), owedWidth_);
+}
+
 Desktop::Desktop() { Reset(); }
 
 void Desktop::Reset() {
@@ -56,7 +78,7 @@ void Desktop::SetMode(int32_t width, int32_t height, int32_t bpp) {
   } catch (const std::bad_alloc&) {
     rt::Raise(rt::errOutOfMemory);
   }
-  screen_.swap(screen);
+  screen_ = std::move(screen);
   width_ = width;
   height_ = height;
   bpp_ = bpp;

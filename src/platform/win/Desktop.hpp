@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,68 @@ inline constexpr int32_t kMaxSurfaceSide = 16384;
 inline constexpr int64_t kMaxSurfaceBytes = int64_t(256) << 20;
 ///@}
 
+/// Pixels a present owes a picture: a rectangle of it, written when the picture is first used.
+class OwedRows {
+ public:
+  explicit OwedRows(const RECT& area) : area_(area) {}
+  virtual ~OwedRows() = default;
+  /// The rectangle owed, in the picture's coordinates (wholly inside it).
+  const RECT& Area() const { return area_; }
+  /// Writes the rectangle into a picture of `width` pixels a row.
+  virtual void WriteInto(uint32_t* picture, int32_t width) const = 0;
+
+ private:
+  RECT area_;
+};
+
+/// A picture's pixels (0xAARRGGBB, top-down): a vector whose latest present may still be owed.
+/// Every read or write of the pixels writes what is owed first, so readers see exactly what
+/// writing it at once would have left; the size is always current.
+class PicturePixels {
+ public:
+  PicturePixels() = default;
+  /// Takes the pixels and forgets anything owed.
+  ///@{
+  PicturePixels& operator=(std::vector<uint32_t> px) {
+    owed_.reset();
+    px_ = std::move(px);
+    return *this;
+  }
+  void assign(size_t n, uint32_t value) {
+    owed_.reset();
+    px_.assign(n, value);
+  }
+  ///@}
+  /// The pixels, what is owed written in.
+  ///@{
+  std::vector<uint32_t>& Settled() const {
+    if (owed_) Settle();
+    return px_;
+  }
+  operator const std::vector<uint32_t>&() const { return Settled(); }
+  uint32_t* data() { return Settled().data(); }
+  const uint32_t* data() const { return Settled().data(); }
+  uint32_t& operator[](size_t i) { return Settled()[i]; }
+  uint32_t operator[](size_t i) const { return Settled()[i]; }
+  std::vector<uint32_t>::const_iterator begin() const { return Settled().cbegin(); }
+  std::vector<uint32_t>::const_iterator end() const { return Settled().cend(); }
+  friend bool operator==(const PicturePixels& a, const std::vector<uint32_t>& b) { return a.Settled() == b; }
+  ///@}
+  size_t size() const { return px_.size(); }
+  bool empty() const { return px_.empty(); }
+  /// Owes `rows` to this picture, `width` pixels a row. Rows owed before that the new ones do
+  /// not wholly cover are written first.
+  void Owe(std::shared_ptr<const OwedRows> rows, int32_t width);
+  /// Whether rows are owed (nothing written yet).
+  bool Owing() const { return owed_ != nullptr; }
+
+ private:
+  void Settle() const;
+  mutable std::vector<uint32_t> px_;
+  mutable std::shared_ptr<const OwedRows> owed_;
+  int32_t owedWidth_ = 0;
+};
+
 /// An in-memory window: its outer rectangle in screen coordinates and its latest picture.
 struct Window {
   /// The window's handle, outer rectangle, title and visibility.
@@ -34,8 +97,9 @@ struct Window {
   std::string title;
   bool visible = true;
   ///@}
-  /// Latest presented picture, 0xAARRGGBB, top-down, outer size.
-  std::vector<uint32_t> picture;
+  /// Latest presented picture, 0xAARRGGBB, top-down, outer size (the latest present's rows
+  /// written when first used).
+  PicturePixels picture;
   /// The size of the latest picture, and how many pictures were presented.
   ///@{
   int32_t pictureWidth = 0;
@@ -90,7 +154,9 @@ class Desktop {
   std::vector<HWND> Windows() const;
 
   /// The screen picture (what the primary surface shows), 0xAARRGGBB top-down, mode size.
-  std::vector<uint32_t>& Screen() { return screen_; }
+  std::vector<uint32_t>& Screen() { return screen_.Settled(); }
+  /// The screen picture with what a present still owes it unwritten (to owe it more).
+  PicturePixels& ScreenPixels() { return screen_; }
   /// How many screen pictures were presented.
   int64_t ScreenPresentCount = 0;
 
@@ -107,7 +173,7 @@ class Desktop {
   std::vector<DisplayMode> modes_;
   std::map<HWND, Window> windows_;
   HWND next_ = 0x20000;
-  std::vector<uint32_t> screen_;
+  PicturePixels screen_;
 };
 
 /// The calling thread's desktop.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "DxFixture.hpp"
 
@@ -168,6 +169,210 @@ TEST_F(PresentTest, WindowedPresentWritesExactlyTheExpectedPixelsInEveryCase) {
     EXPECT_EQ(wrongScreen, 0) << "screen pixels differ";
     EXPECT_EQ(pic.presentCount, 1);
   }
+}
+
+// A windowed present writes the primary, the window's picture and the screen only when one of
+// them is first read or written, from the back buffer as it was at the present. Whatever
+// happens between the present and the read, and whichever reader comes first, every picture
+// must hold what writing them all at the present would have left.
+TEST_F(PresentTest, APresentReadLaterShowsThePresentedFrameWhateverCameBetween) {
+  constexpr int32_t kSw = 200, kSh = 120, kBw = 100, kBh = 60;
+  struct World {
+    PixelFormat format;
+    win::HWND h = 0;
+    rt::Ref<DirectDrawSurface7> prim, back;
+    rt::Ref<Direct3DDevice7> dev;
+    RECT wr;
+    bool windowGone = false;
+    // What every picture must hold, kept by the rules of an immediate present.
+    std::vector<uint32_t> screen, prim32, window;
+  };
+  // The raw pixel (x, y) of frame k.
+  auto raw = [](const World& w, int32_t k, int32_t x, int32_t y) {
+    uint32_t v = (static_cast<uint32_t>(k) * 2654435761u) ^ (static_cast<uint32_t>(x) * 40503u) ^
+                 (static_cast<uint32_t>(y) * 2246822519u);
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    return w.format == PixelFormat::RGB565 ? (v >> 8) & 0xFFFFu : v;
+  };
+  auto opaque = [](PixelFormat f, uint32_t v) { return 0xFF000000u | win::ToARGB(f, v); };
+  auto present = [&](World& w, int32_t k) {
+    for (int32_t y = 0; y < kBh; ++y)
+      for (int32_t x = 0; x < kBw; ++x) w.back->View().SetRaw(x, y, raw(w, k, x, y));
+    dx7->GetWindowRect(w.h, w.wr);
+    ASSERT_EQ(w.prim->Blt(w.wr, w.back, RECT{}, DDBLT_WAIT), 0);
+    for (int32_t y = 0; y < kBh; ++y)
+      for (int32_t x = 0; x < kBw; ++x) {
+        const size_t at = static_cast<size_t>(w.wr.Top + y) * kSw + (w.wr.Left + x);
+        w.prim32[at] = raw(w, k, x, y);
+        w.screen[at] = w.window[static_cast<size_t>(y) * kBw + x] = opaque(w.format, raw(w, k, x, y));
+      }
+  };
+  auto Differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return int32_t{-1};
+    int32_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  using Step = std::function<void(World&)>;
+  const std::pair<const char*, Step> between[] = {
+      {"nothing", [](World&) {}},
+      {"a second present of another frame", [&](World& w) { present(w, 2); }},
+      {"the window moved and presented again",
+       [&](World& w) {
+         Platform::MoveWindow(w.h, 90, 50, kBw, kBh);
+         present(w, 2);
+       }},
+      {"the back buffer cleared whole by the device",
+       [](World& w) { w.dev->Clear(0, nullptr, 0, D3DCLEAR_TARGET, 0x00FF00, 1.0f, 0); }},
+      {"the back buffer cleared in part by the device",
+       [](World& w) {
+         const D3DRECT r{10, 10, 20, 20};
+         w.dev->Clear(1, &r, 1, D3DCLEAR_TARGET, 0x00FF00, 1.0f, 0);
+       }},
+      {"the back buffer filled whole", [](World& w) { ASSERT_EQ(w.back->BltColorFill(RECT{}, 0x1F), 0); }},
+      {"a pixel of the back buffer locked and written",
+       [](World& w) {
+         DDSURFACEDESC2 d;
+         w.back->Lock(RECT{}, d, DDLOCK_WAIT);
+         w.back->SetLockedPixel(5, 5, 0x1F);
+         w.back->Unlock();
+       }},
+      {"text drawn on the back buffer",
+       [](World& w) {
+         w.back->SetForeColor(0xFFFFFF);
+         w.back->DrawText(2, 2, "frame", rt::False);
+       }},
+      {"the back buffer written through its view", [](World& w) { w.back->View().SetRaw(7, 3, 0x1F); }},
+      {"the back buffer written through a DC",
+       [](World& w) {
+         win::HDC dc = w.back->GetDC();
+         win::SetPixel(dc, 4, 4, 0xFFFFFF);
+         w.back->ReleaseDC(dc);
+       }},
+      {"the back buffer and its device released",
+       [](World& w) {
+         w.dev = nullptr;
+         w.back = nullptr;
+       }},
+      {"the window moved", [](World& w) { Platform::MoveWindow(w.h, 100, 60, kBw, kBh); }},
+      {"the window resized", [](World& w) { Platform::MoveWindow(w.h, 10, 10, 40, 30); }},
+      {"the window closed",
+       [](World& w) {
+         Platform::DestroyWindow(w.h);
+         w.windowGone = true;
+       }},
+  };
+  // The first read (true when what it read is right), after which every picture is compared;
+  // those of the window's picture need the window.
+  struct Reader {
+    const char* what;
+    bool ofWindow;
+    std::function<bool(World&)> read;
+  };
+  const Reader readers[] = {
+      {"the window's picture", true, [](World& w) { return Platform::WindowPicture(w.h).width > 0; }},
+      {"the window's PNG", true,
+       [](World& w) { return Platform::WriteWindowPNG(w.h, OutputPath("later.png")); }},
+      {"the window's pixels in place", true,
+       [](World& w) {
+         return win::TheDesktop().FindWindow(w.h)->picture.data()[0] == w.window[0];
+       }},
+      {"the window's DC", true,
+       [](World& w) {
+         win::HDC dc = win::GetDC(w.h);
+         const uint32_t c = win::GetPixel(dc, 1, 2), e = w.window[2 * kBw + 1];
+         win::ReleaseDC(w.h, dc);
+         return c == (((e >> 16) & 0xFF) | (e & 0xFF00) | ((e & 0xFF) << 16));
+       }},
+      {"the screen's picture", false, [](World&) { return Platform::ScreenPicture().width == kSw; }},
+      {"the screen's DC", false,
+       [](World& w) {
+         win::HDC dc = win::GetDC(win::GetDesktopWindow());
+         const uint32_t c = win::GetPixel(dc, 40, 30), e = w.screen[30 * kSw + 40];
+         win::ReleaseDC(0, dc);
+         return c == (((e >> 16) & 0xFF) | (e & 0xFF00) | ((e & 0xFF) << 16));
+       }},
+      {"a lock of the primary", false,
+       [](World& w) {
+         DDSURFACEDESC2 d;
+         w.prim->Lock(RECT{}, d, DDLOCK_WAIT);
+         const bool same = static_cast<uint32_t>(w.prim->GetLockedPixel(40, 30)) == w.prim32[30 * kSw + 40];
+         w.prim->Unlock();
+         return same;
+       }},
+      {"the primary's picture", false, [](World& w) { return Platform::SurfacePicture(*w.prim).width == kSw; }},
+      {"a blit from the primary", false,
+       [&](World& w) {
+         auto copy = Plain(kSw, kSh, w.format);
+         if (copy->Blt(RECT{}, w.prim, RECT{}, DDBLT_WAIT) != 0) return false;
+         for (int32_t y = 0; y < kSh; ++y)
+           for (int32_t x = 0; x < kSw; ++x)
+             if (Pixel(copy, x, y) != w.prim32[static_cast<size_t>(y) * kSw + x]) return false;
+         return true;
+       }},
+  };
+  for (int32_t bpp : {16, 32})
+    for (const auto& [what, step] : between)
+      for (const Reader& reader : readers) {
+        SCOPED_TRACE(std::to_string(bpp) + "-bit; between: " + what + "; first read: " + reader.what);
+        Platform::Reset();
+        Platform::SetDesktopMode(kSw, kSh, bpp);
+        dx7 = rt::New<DirectX7>();
+        dd = dx7->DirectDrawCreate("");
+        World w;
+        w.format = bpp == 16 ? PixelFormat::RGB565 : PixelFormat::XRGB8888;
+        w.h = Platform::CreateWindow(30, 20, kBw, kBh);
+        w.prim = WindowedPrimary();
+        ASSERT_EQ(w.prim->Format(), w.format);
+        // Something on the screen and in the primary beforehand, to see what stays.
+        ASSERT_EQ(w.prim->BltColorFill(RECT{}, 0x1234), 0);
+        auto clip = dd->CreateClipper(0);
+        clip->SetHWnd(w.h);
+        w.prim->SetClipper(clip);
+        w.back = Plain(kBw, kBh, w.format, 0x2040);
+        w.dev = dd->GetDirect3D()->CreateDevice(kRGBDeviceName, w.back);
+        w.prim32.assign(static_cast<size_t>(kSw) * kSh, 0x1234);
+        w.screen.assign(w.prim32.size(), opaque(w.format, 0x1234));
+        w.window.assign(static_cast<size_t>(kBw) * kBh, 0xFF000000u);
+        present(w, 1);
+        step(w);
+        if (w.windowGone && reader.ofWindow) continue;
+        EXPECT_TRUE(reader.read(w)) << "the first read is wrong";
+        if (w.windowGone) {
+          EXPECT_EQ(Platform::WindowPicture(w.h).width, 0);
+        } else {
+          const Picture pic = Platform::WindowPicture(w.h);
+          ASSERT_EQ(pic.width, kBw);
+          ASSERT_EQ(pic.height, kBh);
+          EXPECT_EQ(Differing(pic.argb, w.window), 0) << "window pixels differ";
+        }
+        EXPECT_EQ(Differing(Platform::ScreenPicture().argb, w.screen), 0) << "screen pixels differ";
+        int32_t wrongPrim = 0;
+        for (int32_t y = 0; y < kSh; ++y)
+          for (int32_t x = 0; x < kSw; ++x) wrongPrim += Pixel(w.prim, x, y) != w.prim32[static_cast<size_t>(y) * kSw + x];
+        EXPECT_EQ(wrongPrim, 0) << "primary pixels differ";
+      }
+}
+
+// The primary released before anything read the present: the window and the screen still show
+// the frame, from memory the back buffer has since left.
+TEST_F(PresentTest, WindowAndScreenShowAPresentAfterThePrimaryAndTheBackBufferWentAndTheBackBufferWasRedrawn) {
+  win::HWND h = Platform::CreateWindow(10, 20, 64, 32);
+  auto prim = WindowedPrimary();
+  auto clip = dd->CreateClipper(0);
+  clip->SetHWnd(h);
+  prim->SetClipper(clip);
+  auto back = Gradient(64, 32);
+  RECT wr;
+  dx7->GetWindowRect(h, wr);
+  ASSERT_EQ(prim->Blt(wr, back, RECT{}, DDBLT_WAIT), 0);
+  ASSERT_EQ(back->BltColorFill(RECT{}, 0), 0);  // the next frame's clear
+  prim = nullptr;
+  back = nullptr;
+  const Picture pic = Platform::WindowPicture(h);
+  EXPECT_EQ(pic.At(63, 31), 0xFF000000u | (63u << 16) | (31u << 8));
+  EXPECT_EQ(Platform::ScreenPicture().At(10 + 37, 20 + 11), 0xFF000000u | (37u << 16) | (11u << 8));
 }
 
 TEST_F(PresentTest, FullScreenFlipShowsTheBackBufferAndSwapsTheChain) {
