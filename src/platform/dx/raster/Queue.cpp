@@ -39,8 +39,8 @@ void Rasterizer::Impl::RunSetup(SetupTask& task) {
   task.prims.clear();
   task.pairTile.clear();
   task.pairPrim.clear();
-  task.area = 0;
   const int tiles = tilesX * tilesY;
+  task.tileCost.assign(static_cast<size_t>(tiles), 0);
   for (size_t pi = task.firstPiece; pi < task.endPiece; ++pi) {
     const Piece& piece = pieces[pi];
     const Queued& q = queue[piece.draw];
@@ -64,12 +64,16 @@ void Rasterizer::Impl::RunSetup(SetupTask& task) {
         task.prims.push_back(p);
         const int tx0 = p.minX >> kTileShift, tx1 = p.maxX >> kTileShift;
         const int ty0 = p.minY >> kTileShift, ty1 = p.maxY >> kTileShift;
-        for (int ty = ty0; ty <= ty1; ++ty)
+        for (int ty = ty0; ty <= ty1; ++ty) {
+          const int rows = std::min(p.maxY, (ty << kTileShift) + kTile - 1) - std::max(p.minY, ty << kTileShift) + 1;
           for (int tx = tx0; tx <= tx1; ++tx) {
-            task.pairTile.push_back(static_cast<uint32_t>(ty * tilesX + tx));
+            const int tile = ty * tilesX + tx;
+            const int cols = std::min(p.maxX, (tx << kTileShift) + kTile - 1) - std::max(p.minX, tx << kTileShift) + 1;
+            task.pairTile.push_back(static_cast<uint32_t>(tile));
             task.pairPrim.push_back(index);
+            task.tileCost[static_cast<size_t>(tile)] += kPrimCost + int64_t(rows) * cols;
           }
-        task.area += int64_t(p.maxX - p.minX + 1) * (p.maxY - p.minY + 1);
+        }
       }
     };
     if (q.indexed)
@@ -123,7 +127,6 @@ void Rasterizer::Impl::Flush() {
   int64_t at = 0;  // next position of queue[draw]
   while (draw < queue.size()) {
     const int64_t roundSlots = std::min(totalSlots, kRoundSlots);
-    totalSlots -= roundSlots;
     // Big draws split, small ones grouped, about equal work per task.
     const int wantTasks = roundSlots < 512 ? 1 : static_cast<int>(std::min<int64_t>(4 * workers, (roundSlots + 255) / 256));
     const int64_t perTask = std::max<int64_t>(1, (roundSlots + wantTasks - 1) / wantTasks);
@@ -131,52 +134,74 @@ void Rasterizer::Impl::Flush() {
     taskCount = 0;
     int64_t inTask = 0, left = roundSlots;
     size_t firstPiece = 0;
+    auto closeTask = [&] {
+      if (tasks.size() <= taskCount) tasks.resize(taskCount + 1);
+      tasks[taskCount].firstPiece = firstPiece;
+      tasks[taskCount].endPiece = pieces.size();
+      ++taskCount;
+      firstPiece = pieces.size();
+      inTask = 0;
+    };
     while (draw < queue.size() && left > 0) {
       const Queued& q = queue[draw];
       if (at >= q.slots) {
         ++draw, at = 0;
         continue;
       }
-      const int64_t n = std::min({q.slots - at, perTask - inTask, left});
-      pieces.push_back(Piece{draw, at, at + n});
-      at += n, inTask += n, left -= n;
-      if (inTask >= perTask || left == 0) {
-        if (tasks.size() <= taskCount) tasks.resize(taskCount + 1);
-        tasks[taskCount].firstPiece = firstPiece;
-        tasks[taskCount].endPiece = pieces.size();
-        ++taskCount;
-        firstPiece = pieces.size();
-        inTask = 0;
+      int64_t n = std::min({q.slots - at, perTask - inTask, left});
+      // A small draw stays whole in one task, which transforms its vertices once.
+      if (q.clip < 0 && at == 0 && n < q.slots && q.slots <= perTask) {
+        if (inTask > 0) {
+          closeTask();
+          continue;
+        }
+        n = q.slots;
       }
+      pieces.push_back(Piece{draw, at, at + n});
+      at += n, inTask += n, left -= n, totalSlots -= n;
+      if (inTask >= perTask || left <= 0) closeTask();
     }
+    if (inTask > 0) closeTask();
     while (draw < queue.size() && at >= queue[draw].slots) ++draw, at = 0;
     Run(static_cast<int>(taskCount), taskCount > 1, [&](int t, int) { RunSetup(tasks[static_cast<size_t>(t)]); });
 
-    // Tiles, the busiest first.
-    tileLoad.assign(static_cast<size_t>(tiles), 0);
-    int64_t area = 0;
+    // Tiles, the costliest first; a tile that costs much more than its share is cut into bands
+    // of rows, so that no tile is left to draw alone at the end.
+    tileCost.assign(static_cast<size_t>(tiles), 0);
+    int64_t total = 0;
     for (size_t t = 0; t < taskCount; ++t) {
       const SetupTask& st = tasks[t];
-      area += st.area;
-      for (int i = 0; i < tiles; ++i) tileLoad[i] += st.binStart[i + 1] - st.binStart[i];
+      for (int i = 0; i < tiles; ++i) tileCost[static_cast<size_t>(i)] += st.tileCost[static_cast<size_t>(i)];
     }
-    activeTiles.clear();
-    for (int i = 0; i < tiles; ++i)
-      if (tileLoad[i]) activeTiles.push_back(i);
-    std::stable_sort(activeTiles.begin(), activeTiles.end(), [&](int a, int b) { return tileLoad[a] > tileLoad[b]; });
+    for (int64_t c : tileCost) total += c;
+    const bool parallel = workers > 1 && total >= kParallelTiles;
+    const int64_t share = parallel ? std::max<int64_t>(1, total / (kBandsPerWorker * workers)) : total + 1;
+    tileJobs.clear();
+    for (int i = 0; i < tiles; ++i) {
+      const int64_t cost = tileCost[static_cast<size_t>(i)];
+      if (cost == 0) continue;
+      int bands = 1;
+      while (bands < kTile / kMinBand && cost > share * bands) bands *= 2;
+      const int rows = kTile / bands;
+      for (int k = 0; k < bands; ++k) tileJobs.push_back(TileJob{cost / bands, i, k * rows, (k + 1) * rows});
+    }
+    std::stable_sort(tileJobs.begin(), tileJobs.end(), [](const TileJob& a, const TileJob& b) { return a.cost > b.cost; });
     auto drawTile = [&](int index, int worker) {
-      const int tile = activeTiles[static_cast<size_t>(index)];
+      const TileJob& job = tileJobs[static_cast<size_t>(index)];
+      const int tile = job.tile;
       const int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
       Batch& b = *batches[static_cast<size_t>(worker)];
       for (size_t t = 0; t < taskCount; ++t) {
         const SetupTask& st = tasks[t];
         for (uint32_t e = st.binStart[tile]; e < st.binStart[tile + 1]; ++e) {
           const Prim& p = st.prims[st.binPrims[e]];
-          RasterPrim(Ctx(p.ctx), p, x0, y0, x0 + kTile, y0 + kTile, b);
+          RasterPrim(Ctx(p.ctx), p, x0, y0 + job.y0, x0 + kTile, y0 + job.y1, b);
         }
       }
     };
-    Run(static_cast<int>(activeTiles.size()), area >= 4096 && activeTiles.size() >= 2, drawTile);
+    // A woken worker costs the caller a system call and the worker a wake-up: each has work worth it.
+    Run(static_cast<int>(tileJobs.size()), parallel && tileJobs.size() >= 2, drawTile,
+        static_cast<int>(std::min<int64_t>(total / kCostPerHelper, tiles)));
   }
 
   queue.clear();

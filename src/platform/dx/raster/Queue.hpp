@@ -1,7 +1,8 @@
 #pragma once
 // The queue of deferred draws and the binner: queued draws are transformed, set up, binned to
-// 64 x 64 pixel tiles and drawn tile by tile on the worker threads.
+// 64 x 64 pixel tiles and drawn tile by tile (a busy tile in bands of rows) on the worker threads.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,19 @@ constexpr size_t kMaxQueuedDraws = 16384;
 constexpr size_t kMaxQueuedVertices = size_t(1) << 18;
 constexpr int kVertexChunk = 2048;  // vertices per task of the vertex phase
 constexpr int kBigDraw = 4096;      // draws with more vertices are transformed in their own phase
+// Clears: bands of about this many pixels, in parallel from this many pixels on, on at most
+// this many workers besides the caller (a clear is bound by memory, not by processors).
+constexpr int64_t kClearBand = 32768;
+constexpr int64_t kParallelClear = 65536;
+constexpr int kClearHelpers = 3;
+// Tile jobs: a primitive costs as much as this many pixels of its box in a tile; tiles are drawn
+// in parallel from this total cost on, and cut into bands (of at least kMinBand rows) until a
+// band costs no more than a worker's share over kBandsPerWorker.
+constexpr int64_t kPrimCost = 64;
+constexpr int64_t kParallelTiles = 8192;
+constexpr int kMinBand = 8;
+constexpr int kBandsPerWorker = 4;
+constexpr int64_t kCostPerHelper = 16384;  // tile cost that wakes one more worker
 constexpr int64_t kRoundSlots = int64_t(1) << 17;  // primitive positions set up before their tiles are drawn
 
 // Primitive positions of an assembled draw: the count of (i, i + 1, i + 2)-style steps.
@@ -126,14 +140,28 @@ struct Rasterizer::Impl {
     std::vector<uint32_t> binStart;            // tiles + 1 offsets into binPrims
     std::vector<uint32_t> binPrims, cursor;
     std::vector<ClipVert> scratch;             // processed vertices of small draws
-    int64_t area = 0;
+    std::vector<int64_t> tileCost;             // estimated cost of its primitives in each tile
   };
   std::vector<Piece> pieces;
   std::vector<SetupTask> tasks;
   size_t taskCount = 0;
   std::vector<std::pair<size_t, int>> vertexJobs;  // (draw, first vertex) of the vertex phase
-  std::vector<int> activeTiles;
-  std::vector<uint32_t> tileLoad;
+  struct TileJob {  // rows [y0, y1) of a tile
+    int64_t cost;
+    int tile, y0, y1;
+  };
+  std::vector<TileJob> tileJobs;
+  std::vector<int64_t> tileCost;
+  struct ClearRect {
+    bool depth;
+    int x0, y0, x1, y1;
+  };
+  struct ClearBand {  // rows [y0, y1) of one buffer
+    bool depth;
+    int y0, y1;
+  };
+  std::vector<ClearRect> clearRects;
+  std::vector<ClearBand> clearBands;
 
   Batch& BatchFor(int worker) {
     while (static_cast<int>(batches.size()) <= worker) batches.push_back(std::make_unique<Batch>());
@@ -196,9 +224,9 @@ struct Rasterizer::Impl {
   }
   void RunSetup(SetupTask& task);
   void Flush();
-  void Run(int runCount, bool parallel, const std::function<void(int, int)>& fn) {
+  void Run(int runCount, bool parallel, const std::function<void(int, int)>& fn, int helpers = INT_MAX) {
     if (parallel)
-      pool.Run(runCount, fn);
+      pool.Run(runCount, fn, helpers);
     else
       for (int i = 0; i < runCount; ++i) fn(i, 0);
   }

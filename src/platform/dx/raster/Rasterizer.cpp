@@ -172,25 +172,46 @@ int32_t Rasterizer::Clear(const RenderTarget& target, const D3DVIEWPORT7& viewpo
   const D3DRECT* list = rectCount == 0 ? &whole : rects;
   const uint32_t craw = doColor ? win::FromARGB(target.color.format, color) : 0;
   const uint32_t zq = QuantizeDepth(dk, std::isfinite(z) ? z : 1.0f);
-  for (int i = 0; i < n; ++i) {
-    const D3DRECT& r = list[i];
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool depth = pass == 1;
-      if (depth ? !doDepth : !doColor) continue;
-      const win::PixelView& v = depth ? target.depth : target.color;
+  // The rectangles of both buffers, clipped, then bands of rows of each buffer: one run for the
+  // whole clear. A band fills every rectangle's rows inside it, so that no two tasks write the
+  // same pixels where rectangles overlap.
+  std::vector<Impl::ClearRect>& rectsIn = impl_->clearRects;
+  std::vector<Impl::ClearBand>& bands = impl_->clearBands;
+  rectsIn.clear();
+  bands.clear();
+  int64_t pixels = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool depth = pass == 1;
+    if (depth ? !doDepth : !doColor) continue;
+    const win::PixelView& v = depth ? target.depth : target.color;
+    int64_t top = v.height, bottom = 0, widest = 1;
+    for (int i = 0; i < n; ++i) {
+      const D3DRECT& r = list[i];
       const int64_t x0 = std::max<int64_t>({r.x1, viewport.lX, 0});
       const int64_t y0 = std::max<int64_t>({r.y1, viewport.lY, 0});
       const int64_t x1 = std::min<int64_t>({r.x2, int64_t(viewport.lX) + viewport.lWidth, v.width});
       const int64_t y1 = std::min<int64_t>({r.y2, int64_t(viewport.lY) + viewport.lHeight, v.height});
       if (x0 >= x1 || y0 >= y1) continue;
-      const int rows = static_cast<int>(y1 - y0);
-      const int tasks = impl_->Parallel() && (x1 - x0) * rows >= 65536 ? std::min(rows, 4 * (impl_->pool.Size() + 1)) : 1;
-      impl_->pool.Run(tasks, [&](int t, int) {
-        FillRect(v, depth, depth ? zq : craw, static_cast<int>(x0), static_cast<int>(y0) + rows * t / tasks,
-                 static_cast<int>(x1), static_cast<int>(y0) + rows * (t + 1) / tasks);
-      });
+      rectsIn.push_back(Impl::ClearRect{depth, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                                        static_cast<int>(y1)});
+      pixels += (y1 - y0) * (x1 - x0);
+      top = std::min(top, y0), bottom = std::max(bottom, y1), widest = std::max(widest, x1 - x0);
     }
+    const int64_t perBand = std::max<int64_t>(1, kClearBand / widest);
+    for (int64_t y = top; y < bottom; y += perBand)
+      bands.push_back(Impl::ClearBand{depth, static_cast<int>(y), static_cast<int>(std::min(bottom, y + perBand))});
   }
+  auto fill = [&](const Impl::ClearBand& b) {
+    for (const Impl::ClearRect& r : rectsIn)
+      if (r.depth == b.depth)
+        FillRect(b.depth ? target.depth : target.color, b.depth, b.depth ? zq : craw, r.x0, std::max(r.y0, b.y0),
+                 r.x1, std::min(r.y1, b.y1));
+  };
+  if (impl_->Parallel() && pixels >= kParallelClear)
+    impl_->pool.Run(static_cast<int>(bands.size()), [&](int t, int) { fill(bands[static_cast<size_t>(t)]); },
+                    kClearHelpers);
+  else
+    for (const Impl::ClearBand& b : bands) fill(b);
   return DD_OK;
 }
 
