@@ -3,7 +3,7 @@
 // one texture stage that selects or modulates texture, diffuse and factor colours (a colour key
 // and an alpha test allowed), no fog or specular, blending SRCALPHA / INVSRCALPHA, SRCALPHA /
 // ONE, ONE / ONE or none, into 565 and 8888 targets. Each group of kL pixels goes from the depth
-// test to the target in registers, where the general path (ShadeKernels.inc) stores every
+// test to the target in registers, where the general path (ShadeKernels.hpp) stores every
 // stage's result in the batch and compacts it after each test.
 //
 // It must never change a pixel: every lane does the general path's float operations in the same
