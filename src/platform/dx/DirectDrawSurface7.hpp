@@ -16,6 +16,8 @@
 #pragma GCC visibility push(default)
 namespace korva::dx {
 
+struct PresentedRows;
+
 /// A DirectDraw surface: pixel memory in one of the formats of win::PixelFormat, zero-filled
 /// at creation. The primary surface is the virtual screen: every write to it is shown on
 /// win::Desktop's screen picture, and blits into a window's rectangle update that window's
@@ -24,8 +26,6 @@ namespace korva::dx {
 /// they were at the present (kept without a copy until the back buffer is next written).
 /// Failures raise the platform's code, except Blt, BltFast and BltColorFill, which
 /// return presentation failures (lost surface, an injected result) as a nonzero code.
-struct PresentedRows;
-
 class DirectDrawSurface7 : public rt::Object {
  public:
   /// Made by DirectDraw7::CreateSurface; `desc` is the completed description.

@@ -29,6 +29,7 @@ inline constexpr int64_t kMaxSurfaceBytes = int64_t(256) << 20;
 /// Pixels a present owes a picture: a rectangle of it, written when the picture is first used.
 class OwedRows {
  public:
+  /// Owes `area` of the picture.
   explicit OwedRows(const RECT& area) : area_(area) {}
   virtual ~OwedRows() = default;
   /// The rectangle owed, in the picture's coordinates (wholly inside it).
@@ -73,8 +74,11 @@ class PicturePixels {
   std::vector<uint32_t>::const_iterator end() const { return Settled().cend(); }
   friend bool operator==(const PicturePixels& a, const std::vector<uint32_t>& b) { return a.Settled() == b; }
   ///@}
+  /// The number of pixels and whether there are none (nothing owed is written for these).
+  ///@{
   size_t size() const { return px_.size(); }
   bool empty() const { return px_.empty(); }
+  ///@}
   /// Owes `rows` to this picture, `width` pixels a row. Rows owed before that the new ones do
   /// not wholly cover are written first.
   void Owe(std::shared_ptr<const OwedRows> rows, int32_t width);
