@@ -37,35 +37,31 @@ struct FastFill : SimdOps<S> {
   using Ops::SplatU;
   using Ops::ToF;
 
-  typedef double v4d __attribute__((vector_size(32)));
-  typedef double v8d __attribute__((vector_size(64)));
-  typedef uint16_t v4h __attribute__((vector_size(8)));
-  typedef uint16_t v8h __attribute__((vector_size(16)));
-  using vd = std::conditional_t<kL == 8, v8d, v4d>;
-  using vh = std::conditional_t<kL == 8, v8h, v4h>;
-  static constexpr int kFull = (1 << kL) - 1;
+  using typename S::vd;
+  using typename S::vh;
+  using S::Gather16;
+  using S::Gather32;
+  using S::Iota;
+  using Ops::FloorI;
+  using Ops::kFull;
+  using Ops::LaneBits;
+  using Ops::Load;
+  using Ops::Load16;
+  using Ops::Load32;
+  using Ops::LoadI;
+  using Ops::Store16;
+  using Ops::Store32;
+  using Ops::ToI;
+  using Ops::ToU;
   static_assert(kBatch % kL == 0, "a batch holds whole vectors");
 
   // ---------------------------------------------------------------------------------------------
-  // Vector helpers (the same operations as the general path's)
+  // Vector helpers: the shared ones above; min, max and the clamps as single instructions
 
-  [[gnu::always_inline]] static vi Iota() {
-    vi v;
-    for (int l = 0; l < kL; ++l) v[l] = l;
-    return v;
-  }
   [[gnu::always_inline]] static vi LaneBit() {
     vi v;
     for (int l = 0; l < kL; ++l) v[l] = 1 << l;
     return v;
-  }
-  [[gnu::always_inline]] static vf Load(const float* p) { return *reinterpret_cast<const vf*>(p); }
-  [[gnu::always_inline]] static vi LoadI(const int32_t* p) { return *reinterpret_cast<const vi*>(p); }
-  [[gnu::always_inline]] static vi ToI(vf v) { return __builtin_convertvector(v, vi); }
-  [[gnu::always_inline]] static vu ToU(vf v) { return __builtin_convertvector(ToI(v), vu); }
-  [[gnu::always_inline]] static vi FloorI(vf v) {
-    const vi t = ToI(v);
-    return t - (ToF(t) > v ? SplatI(1) : SplatI(0));
   }
   // a > b ? a : b and a < b ? a : b, NaN and signed zeros included: the instructions' own rule.
   [[gnu::always_inline]] static vf Max(vf a, vf b) {
@@ -85,45 +81,6 @@ struct FastFill : SimdOps<S> {
   // Clamp to [0, 1], NaN to 0 (SimdOps::Sat in two instructions).
   [[gnu::always_inline]] static vf Sat(vf a) { return Min(Max(a, Splat(0.0f)), Splat(1.0f)); }
   [[gnu::always_inline]] static vf ClampRange(vf v, float lo, float hi) { return Min(Max(v, Splat(lo)), Splat(hi)); }
-  [[gnu::always_inline]] static int LaneBits(int m) { return m >= kL ? kFull : (1 << m) - 1; }
-  [[gnu::always_inline]] static vu Load16(const uint8_t* p) {
-    vh h;
-    std::memcpy(&h, p, sizeof h);
-    return __builtin_convertvector(h, vu);
-  }
-  [[gnu::always_inline]] static vu Load32(const uint8_t* p) {
-    vu v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  [[gnu::always_inline]] static void Store16(uint8_t* p, vu v) {
-    const vh h = __builtin_convertvector(v, vh);
-    std::memcpy(p, &h, sizeof h);
-  }
-  [[gnu::always_inline]] static void Store32(uint8_t* p, vu v) { std::memcpy(p, &v, sizeof v); }
-  [[gnu::always_inline]] static vu Gather32(const uint8_t* base, vi off) {
-#ifdef __AVX2__
-    if constexpr (kL == 8)
-      return reinterpret_cast<vu>(
-          _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), reinterpret_cast<__m256i>(off), 1));
-#endif
-    vu v;
-    for (int l = 0; l < kL; ++l) {
-      uint32_t t;
-      std::memcpy(&t, base + off[l], 4);
-      v[l] = t;
-    }
-    return v;
-  }
-  [[gnu::always_inline]] static vu Gather16(const uint8_t* base, vi off) {
-    vu v;
-    for (int l = 0; l < kL; ++l) {
-      uint16_t t;
-      std::memcpy(&t, base + off[l], 2);
-      v[l] = t;
-    }
-    return v;
-  }
   static bool Addressable(const win::PixelView& v, int64_t limit) {
     return static_cast<int64_t>(v.height) * (v.pitch < 0 ? -int64_t(v.pitch) : int64_t(v.pitch)) < limit;
   }
