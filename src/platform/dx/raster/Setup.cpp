@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -43,6 +44,11 @@ inline v4 Ld(const float* p) {
 inline void St(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 inline v4 B4(float f) { return v4{f, f, f, f}; }
 static_assert(kAttrCount % 4 == 0, "attribute slots come in fours");
+
+// Twice the signed screen area in sub-pixel units, positive for clockwise vertices.
+int64_t ScreenArea(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy) {
+  return int64_t(bx - ax) * (cy - ay) - int64_t(cx - ax) * (by - ay);
+}
 
 // Flat shading: the colour slots take the flat vertex's colour over 1/w.
 void FlatColors(const ClipVert& flat, Prim& p) {
@@ -127,18 +133,44 @@ bool Setup::Project(const ClipVert& v, SV& s) const {
   return true;
 }
 
-bool Setup::TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert& flat, bool cw, Prim& p) const {
-  const int64_t area = int64_t(b.X - a.X) * (c.Y - a.Y) - int64_t(c.X - a.X) * (b.Y - a.Y);
-  if (area == 0 || (area > 0) != cw) return false;
-  const SV* v[3] = {&a, &b, &c};
+// The screen position of a vertex in its slot, projected when the slot holds another; null
+// when the vertex does not project.
+const Setup::SV* Setup::ProjectShared(const ClipVert& v, size_t slot) const {
+  if (seen_[slot] != &v) {
+    if (!Project(v, seenSV_[slot])) {
+      seen_[slot] = nullptr;
+      return nullptr;
+    }
+    seen_[slot] = &v;
+  }
+  return &seenSV_[slot];
+}
+
+// Orders the vertices clockwise on screen (v) and clips their pixel box to the scissor; false
+// when the box holds no pixel.
+bool Setup::Bound(const SV& a, const SV& b, const SV& c, int64_t area, const SV* v[3], Prim& p) const {
+  v[0] = &a, v[1] = &b, v[2] = &c;
   if (area < 0) std::swap(v[1], v[2]);
-  int32_t minX = std::min({v[0]->X, v[1]->X, v[2]->X}), maxX = std::max({v[0]->X, v[1]->X, v[2]->X});
-  int32_t minY = std::min({v[0]->Y, v[1]->Y, v[2]->Y}), maxY = std::max({v[0]->Y, v[1]->Y, v[2]->Y});
+  int32_t minX = std::min({a.X, b.X, c.X}), maxX = std::max({a.X, b.X, c.X});
+  int32_t minY = std::min({a.Y, b.Y, c.Y}), maxY = std::max({a.Y, b.Y, c.Y});
   p.minX = std::max((minX + 255) >> kSubBits, c_.sx0);
   p.minY = std::max((minY + 255) >> kSubBits, c_.sy0);
   p.maxX = std::min(maxX >> kSubBits, c_.sx1 - 1);
   p.maxY = std::min(maxY >> kSubBits, c_.sy1 - 1);
-  if (p.minX > p.maxX || p.minY > p.maxY) return false;
+  return p.minX <= p.maxX && p.minY <= p.maxY;
+}
+
+bool Setup::TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert& flat, bool cw, Prim& p) const {
+  const int64_t area = ScreenArea(a.X, a.Y, b.X, b.Y, c.X, c.Y);
+  if (area == 0 || (area > 0) != cw) return false;
+  const SV* v[3];
+  if (!Bound(a, b, c, area, v, p)) return false;
+  TrianglePlanes(v, area, flat, p);
+  return true;
+}
+
+// Edge functions and attribute planes of a triangle whose vertices v are clockwise on screen.
+void Setup::TrianglePlanes(const SV* const v[3], int64_t area, const ClipVert& flat, Prim& p) const {
   p.kind = 0;
   for (int k = 0; k < 3; ++k) {
     const SV& s = *v[k];
@@ -169,7 +201,6 @@ bool Setup::TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert&
     St(p.pa[2] + g, (d2 * B4(x10) - d1 * B4(x20)) * B4(inv));
   }
   if (c_.flat) FlatColors(flat, p);
-  return true;
 }
 
 bool Setup::LineSetup(const SV& a, const SV& b, const ClipVert& flat, Prim& p) const {
@@ -240,12 +271,47 @@ int Setup::Line(const ClipVert& a0, const ClipVert& b0, const ClipVert& flat, Pr
   return LineSetup(sa, sb, flat, out[0]) ? 1 : 0;
 }
 
+namespace {
+
+// Orientation on screen from the clip-space determinant: it keeps its sign through clipping.
+double ClipDeterminant(const ClipVert& a, const ClipVert& b, const ClipVert& cc) {
+  return double(a.x) * (double(b.y) * cc.w - double(cc.y) * b.w) -
+         double(a.y) * (double(b.x) * cc.w - double(cc.x) * b.w) +
+         double(a.w) * (double(b.x) * cc.y - double(cc.x) * b.y);
+}
+
+}  // namespace
+
+// A triangle inside the guard band and in front of the near plane goes straight to the set-up,
+// with the tests that are cheap and reject most first: the screen area (a culled orientation
+// there is rejected whatever the determinant says, since the two must agree), then the box,
+// and the determinant last. It makes the records GeneralTriangle makes.
 int Setup::Triangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat, Prim* out) const {
   if (a.clip & b.clip & cc.clip & kViewBits) return 0;
-  // Orientation on screen from the clip-space determinant: it keeps its sign through clipping.
-  const double det = double(a.x) * (double(b.y) * cc.w - double(cc.y) * b.w) -
-                     double(a.y) * (double(b.x) * cc.w - double(cc.x) * b.w) +
-                     double(a.w) * (double(b.x) * cc.y - double(cc.x) * b.y);
+  if (((a.clip | b.clip | cc.clip) & kMustClip) || c_.fill == fill::POINT || c_.fill == fill::WIREFRAME)
+    return GeneralTriangle(a, b, cc, flat, out);
+  const size_t ka = Slot(a), kb = Slot(b), kc = Slot(cc);
+  if (ka == kb || kb == kc || ka == kc) return GeneralTriangle(a, b, cc, flat, out);
+  const SV* sa = ProjectShared(a, ka);
+  const SV* sb = sa ? ProjectShared(b, kb) : nullptr;
+  const SV* sc = sb ? ProjectShared(cc, kc) : nullptr;
+  if (!sc) return 0;
+  const int64_t area = ScreenArea(sa->X, sa->Y, sb->X, sb->Y, sc->X, sc->Y);
+  if (area == 0) return 0;
+  const bool cw = area > 0;
+  if ((c_.cull == cull::CCW && !cw) || (c_.cull == cull::CW && cw)) return 0;
+  const SV* v[3];
+  if (!Bound(*sa, *sb, *sc, area, v, out[0])) return 0;
+  const double det = ClipDeterminant(a, b, cc);
+  if (!(det != 0.0) || (m_.flipY ? det < 0 : det > 0) != cw) return 0;
+  TrianglePlanes(v, area, flat, out[0]);
+  return 1;
+}
+
+int Setup::GeneralTriangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat,
+                           Prim* out) const {
+  if (a.clip & b.clip & cc.clip & kViewBits) return 0;
+  const double det = ClipDeterminant(a, b, cc);
   if (!(det != 0.0)) return 0;
   const bool cw = m_.flipY ? det < 0 : det > 0;
   if ((c_.cull == cull::CCW && !cw) || (c_.cull == cull::CW && cw)) return 0;
