@@ -284,7 +284,7 @@ struct ScreenMap {
 inline constexpr int kSetupOut = 16;
 class Setup {
  public:
-  Setup(const DrawCtx& c, const ScreenMap& m) : c_(c), m_(m) { std::memset(seen_, 0, sizeof seen_); }
+  Setup(const DrawCtx& c, const ScreenMap& m);
   int Triangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat, Prim* out) const;
   // The general path of Triangle (clipping, every fill mode), which its direct path for
   // triangles that need no clipping must match record for record.
@@ -299,7 +299,7 @@ class Setup {
     const ClipVert* v;
   };
   bool Project(const ClipVert& v, SV& s) const;
-  const SV* ProjectShared(const ClipVert& v, size_t slot) const;
+  bool Remember(const ClipVert& v, size_t slot) const;
   bool TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert& flat, bool cw, Prim& p) const;
   bool Bound(const SV& a, const SV& b, const SV& c, int64_t area, const SV* v[3], Prim& p) const;
   void TrianglePlanes(const SV* const v[3], int64_t area, const ClipVert& flat, Prim& p) const;
@@ -311,6 +311,9 @@ class Setup {
 
   const DrawCtx& c_;
   const ScreenMap& m_;
+  bool direct_ = true;                 // solid fill: triangles that need no clipping skip the clipper
+  bool keepCw_ = true, keepCcw_ = true;  // orientations the cull mode keeps
+  uint32_t planeGroups_ = 0;           // groups of four attribute slots the draw's planes read
   // Projected vertices by address, direct-mapped: in a grid up to 128 cells wide, a vertex stays
   // from the triangles of one row of cells to those of the next.
   static constexpr int kSeen = 256;

@@ -133,26 +133,31 @@ bool Setup::Project(const ClipVert& v, SV& s) const {
   return true;
 }
 
-// The screen position of a vertex in its slot, projected when the slot holds another; null
-// when the vertex does not project.
-const Setup::SV* Setup::ProjectShared(const ClipVert& v, size_t slot) const {
-  if (seen_[slot] != &v) {
-    if (!Project(v, seenSV_[slot])) {
-      seen_[slot] = nullptr;
-      return nullptr;
-    }
-    seen_[slot] = &v;
+Setup::Setup(const DrawCtx& c, const ScreenMap& m) : c_(c), m_(m) {
+  direct_ = c.fill != fill::POINT && c.fill != fill::WIREFRAME;
+  keepCw_ = c.cull != cull::CW;
+  keepCcw_ = c.cull != cull::CCW;
+  for (int k = 2; k < c.nPlanes; ++k) planeGroups_ |= 1u << (c.planeSrc[k] / 4);
+  std::memset(seen_, 0, sizeof seen_);
+}
+
+// Projects a vertex into its slot of the table; false (the slot left empty) when it does not project.
+bool Setup::Remember(const ClipVert& v, size_t slot) const {
+  if (!Project(v, seenSV_[slot])) {
+    seen_[slot] = nullptr;
+    return false;
   }
-  return &seenSV_[slot];
+  seen_[slot] = &v;
+  return true;
 }
 
 // Orders the vertices clockwise on screen (v) and clips their pixel box to the scissor; false
 // when the box holds no pixel.
-bool Setup::Bound(const SV& a, const SV& b, const SV& c, int64_t area, const SV* v[3], Prim& p) const {
+inline bool Setup::Bound(const SV& a, const SV& b, const SV& c, int64_t area, const SV* v[3], Prim& p) const {
   v[0] = &a, v[1] = &b, v[2] = &c;
   if (area < 0) std::swap(v[1], v[2]);
-  int32_t minX = std::min({a.X, b.X, c.X}), maxX = std::max({a.X, b.X, c.X});
-  int32_t minY = std::min({a.Y, b.Y, c.Y}), maxY = std::max({a.Y, b.Y, c.Y});
+  const int32_t minX = std::min({a.X, b.X, c.X}), maxX = std::max({a.X, b.X, c.X});
+  const int32_t minY = std::min({a.Y, b.Y, c.Y}), maxY = std::max({a.Y, b.Y, c.Y});
   p.minX = std::max((minX + 255) >> kSubBits, c_.sx0);
   p.minY = std::max((minY + 255) >> kSubBits, c_.sy0);
   p.maxX = std::min(maxX >> kSubBits, c_.sx1 - 1);
@@ -192,7 +197,12 @@ void Setup::TrianglePlanes(const SV* const v[3], int64_t area, const ClipVert& f
   p.oy = y0;
   Plane(v[0]->z, v[1]->z, v[2]->z, x10, y10, x20, y20, inv, p.pz);
   Plane(v[0]->q, v[1]->q, v[2]->q, x10, y10, x20, y20, inv, p.pq);
+  // The pixel stage reads the slots of the draw's planes only; the other groups are left zero.
   for (int g = 0; g < kAttrCount; g += 4) {
+    if (!(planeGroups_ & (1u << (g / 4)))) {
+      for (int j = 0; j < 3; ++j) St(p.pa[j] + g, B4(0.0f));
+      continue;
+    }
     const v4 f0 = Ld(v[0]->v->a + g) * B4(v[0]->q), f1 = Ld(v[1]->v->a + g) * B4(v[1]->q),
              f2 = Ld(v[2]->v->a + g) * B4(v[2]->q);
     const v4 d1 = f1 - f0, d2 = f2 - f0;
@@ -287,21 +297,21 @@ double ClipDeterminant(const ClipVert& a, const ClipVert& b, const ClipVert& cc)
 // there is rejected whatever the determinant says, since the two must agree), then the box,
 // and the determinant last. It makes the records GeneralTriangle makes.
 int Setup::Triangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat, Prim* out) const {
-  if (a.clip & b.clip & cc.clip & kViewBits) return 0;
-  if (((a.clip | b.clip | cc.clip) & kMustClip) || c_.fill == fill::POINT || c_.fill == fill::WIREFRAME)
-    return GeneralTriangle(a, b, cc, flat, out);
+  const uint32_t ca = a.clip, cb = b.clip, ccc = cc.clip;
+  if (ca & cb & ccc & kViewBits) return 0;
   const size_t ka = Slot(a), kb = Slot(b), kc = Slot(cc);
-  if (ka == kb || kb == kc || ka == kc) return GeneralTriangle(a, b, cc, flat, out);
-  const SV* sa = ProjectShared(a, ka);
-  const SV* sb = sa ? ProjectShared(b, kb) : nullptr;
-  const SV* sc = sb ? ProjectShared(cc, kc) : nullptr;
-  if (!sc) return 0;
-  const int64_t area = ScreenArea(sa->X, sa->Y, sb->X, sb->Y, sc->X, sc->Y);
+  if (((ca | cb | ccc) & kMustClip) || !direct_ || ka == kb || kb == kc || ka == kc)
+    return GeneralTriangle(a, b, cc, flat, out);
+  if ((seen_[ka] != &a && !Remember(a, ka)) || (seen_[kb] != &b && !Remember(b, kb)) ||
+      (seen_[kc] != &cc && !Remember(cc, kc)))
+    return 0;
+  const SV &sa = seenSV_[ka], &sb = seenSV_[kb], &sc = seenSV_[kc];
+  const int64_t area = ScreenArea(sa.X, sa.Y, sb.X, sb.Y, sc.X, sc.Y);
   if (area == 0) return 0;
   const bool cw = area > 0;
-  if ((c_.cull == cull::CCW && !cw) || (c_.cull == cull::CW && cw)) return 0;
+  if (!(cw ? keepCw_ : keepCcw_)) return 0;
   const SV* v[3];
-  if (!Bound(*sa, *sb, *sc, area, v, out[0])) return 0;
+  if (!Bound(sa, sb, sc, area, v, out[0])) return 0;
   const double det = ClipDeterminant(a, b, cc);
   if (!(det != 0.0) || (m_.flipY ? det < 0 : det > 0) != cw) return 0;
   TrianglePlanes(v, area, flat, out[0]);

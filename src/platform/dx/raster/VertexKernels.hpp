@@ -6,6 +6,7 @@
 // A template over the instruction-set traits (SimdTraits.hpp), instantiated by Vertex.cpp and
 // KernelsAvx2.cpp.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -50,6 +51,67 @@ struct VertexStage : SimdOps<S> {
       v[l] = u;
     }
     return v;
+  }
+
+  // Four vectors as kL/4 blocks of 4 x 4 words, each transposed: lane 4h + j of r[i] becomes lane
+  // 4h + i of r[j]. Turns four words of kL records into four fields of kL lanes, and back.
+  static void Transpose4(vf r[4]) {
+    vf t[4];
+    if constexpr (kL == 4) {
+      t[0] = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+      t[1] = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+      t[2] = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+      t[3] = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+      r[0] = __builtin_shufflevector(t[0], t[2], 0, 1, 4, 5);
+      r[1] = __builtin_shufflevector(t[0], t[2], 2, 3, 6, 7);
+      r[2] = __builtin_shufflevector(t[1], t[3], 0, 1, 4, 5);
+      r[3] = __builtin_shufflevector(t[1], t[3], 2, 3, 6, 7);
+    } else {
+      static_assert(kL == 8);
+      t[0] = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+      t[1] = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+      t[2] = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+      t[3] = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+      r[0] = __builtin_shufflevector(t[0], t[2], 0, 1, 8, 9, 4, 5, 12, 13);
+      r[1] = __builtin_shufflevector(t[0], t[2], 2, 3, 10, 11, 6, 7, 14, 15);
+      r[2] = __builtin_shufflevector(t[1], t[3], 0, 1, 8, 9, 4, 5, 12, 13);
+      r[3] = __builtin_shufflevector(t[1], t[3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+  }
+
+  typedef float v4f __attribute__((vector_size(16), may_alias));
+  static v4f Load4(const uint8_t* p) {
+    v4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  // Words off..off + 3 of each record as four fields (the records hold them).
+  static void LoadBlock(const uint8_t* const* rec, int off, vf* field) {
+    vf r[4];
+    for (int i = 0; i < 4; ++i) {
+      if constexpr (kL == 4)
+        r[i] = Load4(rec[i] + off);
+      else
+        r[i] = __builtin_shufflevector(Load4(rec[i] + off), Load4(rec[i + 4] + off), 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    Transpose4(r);
+    for (int i = 0; i < 4; ++i) field[i] = r[i];
+  }
+  // Words 4g..4g + 3 of the first m processed vertices from four fields of kL lanes.
+  static void StoreBlock(ClipVert* out, int m, int g, const vf* field) {
+    vf r[4] = {field[0], field[1], field[2], field[3]};
+    Transpose4(r);
+    for (int l = 0; l < m; ++l) {
+      const vf& row = r[l & 3];
+      v4f q;
+      if constexpr (kL == 4)
+        q = row;
+      else if (l < 4)
+        q = __builtin_shufflevector(row, row, 0, 1, 2, 3);
+      else
+        q = __builtin_shufflevector(row, row, 4, 5, 6, 7);
+      std::memcpy(reinterpret_cast<char*>(out + l) + 16 * g, &q, sizeof q);
+    }
   }
 
   static void UnpackColor(vu c, vf out[4]) {
@@ -199,28 +261,55 @@ struct VertexStage : SimdOps<S> {
     return o;
   }
 
+  // Words of the record a draw reads: blocks of four that lie inside the record are loaded whole.
+  static constexpr int kBlocks = 4;
+  struct Reader {
+    uint32_t blocks = 0;  // bit b: words 4b..4b + 3 come from a block
+    vf word[4 * kBlocks];
+    void Need(const VertexCtx& vc, int off, int words) {
+      for (int w = off / 4; w < off / 4 + words; ++w)
+        if (w < 4 * kBlocks && 16 * (w / 4 + 1) <= vc.stride) blocks |= 1u << (w / 4);
+    }
+    void Load(const uint8_t* const* rec) {
+      for (int b = 0; b < kBlocks; ++b)
+        if (blocks & (1u << b)) LoadBlock(rec, 16 * b, word + 4 * b);
+    }
+    vf F(const uint8_t* const* rec, int off) const {
+      return off / 4 < 4 * kBlocks && (blocks & (1u << (off / 16))) ? word[off / 4] : FieldF(rec, off);
+    }
+    vu U(const uint8_t* const* rec, int off) const { return reinterpret_cast<vu>(F(rec, off)); }
+  };
+
   static void Process(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out) {
+    static_assert(offsetof(ClipVert, a) == 16 && offsetof(ClipVert, clip) == 16 + 4 * kAttrCount, "words of a ClipVert");
     const float* M = vc.wvp;
     const float* W = vc.wv;
     const bool hasD = vc.diffuseOff >= 0, hasS = vc.specularOff >= 0, hasN = vc.normalOff >= 0;
+    Reader rd;
+    rd.Need(vc, 0, vc.rhw ? 4 : 3);
+    if (vc.lighting && hasN) rd.Need(vc, vc.normalOff, 3);
+    if (hasD) rd.Need(vc, vc.diffuseOff, 1);
+    if (hasS) rd.Need(vc, vc.specularOff, 1);
+    for (int t = 0; t < vc.texCount && t < 2; ++t) rd.Need(vc, vc.texOff[t], 2);
     for (int i0 = 0; i0 < count; i0 += kL) {
       const int m = Imin(kL, count - i0);
       const uint8_t* rec[kL];
-      for (int l = 0; l < kL; ++l)
-        rec[l] = data + static_cast<size_t>(first + i0 + Imin(l, m - 1)) * static_cast<size_t>(vc.stride);
-      const vf x = FieldF(rec, 0), y = FieldF(rec, 4), z = FieldF(rec, 8);
+      const uint8_t* base = data + static_cast<size_t>(first + i0) * static_cast<size_t>(vc.stride);
+      for (int l = 0; l < kL; ++l) rec[l] = base + static_cast<size_t>(Imin(l, m - 1)) * static_cast<size_t>(vc.stride);
+      rd.Load(rec);
+      const vf x = rd.F(rec, 0), y = rd.F(rec, 4), z = rd.F(rec, 8);
       vf dc[4], sc[4];  // vertex diffuse and specular colours
-      if (hasD) UnpackColor(FieldU(rec, vc.diffuseOff), dc);
-      if (hasS) UnpackColor(FieldU(rec, vc.specularOff), sc);
+      if (hasD) UnpackColor(rd.U(rec, vc.diffuseOff), dc);
+      if (hasS) UnpackColor(rd.U(rec, vc.specularOff), sc);
       vf a[kAttrCount];
       for (int t = 0; t < 2; ++t) {
-        a[kU0 + 2 * t] = t < vc.texCount ? FieldF(rec, vc.texOff[t]) : Splat(0.0f);
-        a[kV0 + 2 * t] = t < vc.texCount ? FieldF(rec, vc.texOff[t] + 4) : Splat(0.0f);
+        a[kU0 + 2 * t] = t < vc.texCount ? rd.F(rec, vc.texOff[t]) : Splat(0.0f);
+        a[kV0 + 2 * t] = t < vc.texCount ? rd.F(rec, vc.texOff[t] + 4) : Splat(0.0f);
       }
       vf ox, oy, oz, ow;
       vu clip;
       if (vc.rhw) {
-        const vf rhw = FieldF(rec, 12);
+        const vf rhw = rd.F(rec, 12);
         vf w = Select((rhw > Splat(0.0f)) & Finite(rhw), Splat(1.0f) / rhw, Splat(1.0f));
         w = Select(Finite(w), w, Splat(1.0f));
         ox = x * w, oy = y * w, oz = z * w, ow = w;
@@ -245,7 +334,7 @@ struct VertexStage : SimdOps<S> {
         if (vc.lighting) {
           vf N[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)};
           if (hasN) {
-            const vf nx = FieldF(rec, vc.normalOff), ny = FieldF(rec, vc.normalOff + 4), nz = FieldF(rec, vc.normalOff + 8);
+            const vf nx = rd.F(rec, vc.normalOff), ny = rd.F(rec, vc.normalOff + 4), nz = rd.F(rec, vc.normalOff + 8);
             const float* R = vc.nrm;
             N[0] = nx * Splat(R[0]) + ny * Splat(R[3]) + nz * Splat(R[6]);
             N[1] = nx * Splat(R[1]) + ny * Splat(R[4]) + nz * Splat(R[7]);
@@ -265,12 +354,10 @@ struct VertexStage : SimdOps<S> {
           a[kFog] = Splat(1.0f);
         }
       }
-      for (int l = 0; l < m; ++l) {
-        ClipVert& o = out[i0 + l];
-        o.x = ox[l], o.y = oy[l], o.z = oz[l], o.w = ow[l];
-        for (int k = 0; k < kAttrCount; ++k) o.a[k] = a[k][l];
-        o.clip = clip[l];
-      }
+      const vf pos[4] = {ox, oy, oz, ow};
+      StoreBlock(out + i0, m, 0, pos);
+      for (int g = 0; g < kAttrCount; g += 4) StoreBlock(out + i0, m, 1 + g / 4, a + g);
+      for (int l = 0; l < m; ++l) out[i0 + l].clip = clip[l];
     }
   }
 };

@@ -42,6 +42,9 @@ TEST(TriangleSetup, TrianglesInsideTheGuardBandGiveTheRecordsOfTheGeneralPath) {
     c.sx0 = r.I(0, w / 4), c.sy0 = r.I(0, h / 4), c.sx1 = r.I(c.sx0 + 1, w), c.sy1 = r.I(c.sy0 + 1, h);
     c.cull = r.I(1, 3);
     c.flat = r.B(20);
+    c.nPlanes = 2;
+    for (int k = 0; k < kAttrCount; ++k)
+      if (r.B(60)) c.planeSrc[c.nPlanes++] = k;
     ScreenMap m;
     m.sx = w / 2.0f, m.ox = w / 2.0f, m.sy = -h / 2.0f, m.oy = h / 2.0f, m.sz = 1, m.oz = 0;
     m.flipY = r.B(80);
