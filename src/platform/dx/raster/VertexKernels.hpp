@@ -97,21 +97,25 @@ struct VertexStage : SimdOps<S> {
     Transpose4(r);
     for (int i = 0; i < 4; ++i) field[i] = r[i];
   }
+  // The four words of lane l out of transposed blocks (Transpose4).
+  static v4f Row(const vf r[4], int l) {
+    if constexpr (kL == 4)
+      return r[l];
+    else
+      return l < 4 ? __builtin_shufflevector(r[l], r[l], 0, 1, 2, 3) : __builtin_shufflevector(r[l - 4], r[l - 4], 4, 5, 6, 7);
+  }
   // Words 4g..4g + 3 of the first m processed vertices from four fields of kL lanes.
   static void StoreBlock(ClipVert* out, int m, int g, const vf* field) {
     vf r[4] = {field[0], field[1], field[2], field[3]};
     Transpose4(r);
-    for (int l = 0; l < m; ++l) {
-      const vf& row = r[l & 3];
-      v4f q;
-      if constexpr (kL == 4)
-        q = row;
-      else if (l < 4)
-        q = __builtin_shufflevector(row, row, 0, 1, 2, 3);
-      else
-        q = __builtin_shufflevector(row, row, 4, 5, 6, 7);
+    auto put = [&](int l) {
+      const v4f q = Row(r, l);
       std::memcpy(reinterpret_cast<char*>(out + l) + 16 * g, &q, sizeof q);
-    }
+    };
+    if (m == kL)
+      for (int l = 0; l < kL; ++l) put(l);  // unrolled: the lanes are constants
+    else
+      for (int l = 0; l < m; ++l) put(l);
   }
 
   static void UnpackColor(vu c, vf out[4]) {
@@ -122,16 +126,21 @@ struct VertexStage : SimdOps<S> {
     out[3] = ToF(c >> 24) * k;
   }
 
-  static vu Bits(vi m, uint32_t bits) { return reinterpret_cast<vu>(m) & SplatU(bits); }
+  // The lanes of a mask as clip-code bits; the constant stays a vector constant.
+  template <uint32_t kBits>
+  static vu Bits(vi m) {
+    const vu bits = vu{} + kBits;
+    return reinterpret_cast<vu>(m) & bits;
+  }
 
   static vu ClipCodesV(vf x, vf y, vf z, vf w, float gx, float gy, bool depth) {
-    vu c = Bits(x < -w, kClipLeft) | Bits(x > w, kClipRight) | Bits(y > w, kClipTop) | Bits(y < -w, kClipBottom);
-    c |= Bits(x < Splat(-gx) * w, kGuardLeft) | Bits(x > Splat(gx) * w, kGuardRight) |
-         Bits(y > Splat(gy) * w, kGuardTop) | Bits(y < Splat(-gy) * w, kGuardBottom);
-    if (depth) c |= Bits(z < Splat(0.0f), kClipNear) | Bits(z > w, kClipFar);
-    c |= Bits(~(w > Splat(1e-6f)), kClipW);
+    vu c = Bits<kClipLeft>(x < -w) | Bits<kClipRight>(x > w) | Bits<kClipTop>(y > w) | Bits<kClipBottom>(y < -w);
+    c |= Bits<kGuardLeft>(x < Splat(-gx) * w) | Bits<kGuardRight>(x > Splat(gx) * w) |
+         Bits<kGuardTop>(y > Splat(gy) * w) | Bits<kGuardBottom>(y < Splat(-gy) * w);
+    if (depth) c |= Bits<kClipNear>(z < Splat(0.0f)) | Bits<kClipFar>(z > w);
+    c |= Bits<kClipW>(~(w > Splat(1e-6f)));
     // NaN coordinates fail every comparison: reject them through the view-volume bits.
-    c |= Bits(~((x == x) & (y == y) & (z == z) & (w == w)), kClipLeft | kClipRight | kClipW);
+    c |= Bits<kClipLeft | kClipRight | kClipW>(~((x == x) & (y == y) & (z == z) & (w == w)));
     return c;
   }
 
@@ -160,19 +169,29 @@ struct VertexStage : SimdOps<S> {
   };
 
   // The lighting equation for kL vertices at camera-space positions P with normals N.
-  static Lit LightVertices(const VertexCtx& vc, const vf P[3], const vf Nin[3], bool hasNormal, const vf* dc, const vf* sc) {
-    const vf* Cd = nullptr;
-    const vf* Ca = nullptr;
-    const vf* Cs = nullptr;
-    const vf* Ce = nullptr;
-    vf mat[4][4];
-    const float* mats[4] = {vc.matDiffuse, vc.matAmbient, vc.matSpecular, vc.matEmissive};
-    const int srcs[4] = {vc.srcDiffuse, vc.srcAmbient, vc.srcSpecular, vc.srcEmissive};
-    const vf** picks[4] = {&Cd, &Ca, &Cs, &Ce};
-    for (int i = 0; i < 4; ++i) {
-      for (int k = 0; k < 4; ++k) mat[i][k] = Splat(mats[i][k]);
-      *picks[i] = srcs[i] == 1 && dc ? dc : (srcs[i] == 2 && sc ? sc : mat[i]);
+  // The material's colours (diffuse, ambient, specular, emissive) in lanes, and where each comes
+  // from: 0 the material, 1 the vertex diffuse colour, 2 the vertex specular colour (when the
+  // record has it).
+  struct Material {
+    vf colour[4][4];
+    int src[4];
+    Material(const VertexCtx& vc, bool hasD, bool hasS) {
+      const float* mats[4] = {vc.matDiffuse, vc.matAmbient, vc.matSpecular, vc.matEmissive};
+      const int srcs[4] = {vc.srcDiffuse, vc.srcAmbient, vc.srcSpecular, vc.srcEmissive};
+      for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k) colour[i][k] = Splat(mats[i][k]);
+        src[i] = srcs[i] == 1 && hasD ? 1 : (srcs[i] == 2 && hasS ? 2 : 0);
+      }
     }
+    const vf* Pick(int i, const vf* dc, const vf* sc) const { return src[i] == 1 ? dc : (src[i] == 2 ? sc : colour[i]); }
+  };
+
+  static Lit LightVertices(const VertexCtx& vc, const Material& mat, const vf P[3], const vf Nin[3], bool hasNormal,
+                           const vf* dc, const vf* sc) {
+    const vf* Cd = mat.Pick(0, dc, sc);
+    const vf* Ca = mat.Pick(1, dc, sc);
+    const vf* Cs = mat.Pick(2, dc, sc);
+    const vf* Ce = mat.Pick(3, dc, sc);
 
     vf N[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)};
     vi useN = SplatI(0);
@@ -275,7 +294,8 @@ struct VertexStage : SimdOps<S> {
         if (blocks & (1u << b)) LoadBlock(rec, 16 * b, word + 4 * b);
     }
     vf F(const uint8_t* const* rec, int off) const {
-      return off / 4 < 4 * kBlocks && (blocks & (1u << (off / 16))) ? word[off / 4] : FieldF(rec, off);
+      const unsigned w = static_cast<unsigned>(off) >> 2;
+      return w < 4 * kBlocks && ((blocks >> (w >> 2)) & 1) ? word[w] : FieldF(rec, off);
     }
     vu U(const uint8_t* const* rec, int off) const { return reinterpret_cast<vu>(F(rec, off)); }
   };
@@ -291,11 +311,16 @@ struct VertexStage : SimdOps<S> {
     if (hasD) rd.Need(vc, vc.diffuseOff, 1);
     if (hasS) rd.Need(vc, vc.specularOff, 1);
     for (int t = 0; t < vc.texCount && t < 2; ++t) rd.Need(vc, vc.texOff[t], 2);
+    const Material material(vc, hasD, hasS);
     for (int i0 = 0; i0 < count; i0 += kL) {
       const int m = Imin(kL, count - i0);
       const uint8_t* rec[kL];
       const uint8_t* base = data + static_cast<size_t>(first + i0) * static_cast<size_t>(vc.stride);
-      for (int l = 0; l < kL; ++l) rec[l] = base + static_cast<size_t>(Imin(l, m - 1)) * static_cast<size_t>(vc.stride);
+      const size_t stride = static_cast<size_t>(vc.stride);
+      if (m == kL)
+        for (int l = 0; l < kL; ++l) rec[l] = base + static_cast<size_t>(l) * stride;
+      else  // the last record stands in for the missing lanes
+        for (int l = 0; l < kL; ++l) rec[l] = base + static_cast<size_t>(Imin(l, m - 1)) * stride;
       rd.Load(rec);
       const vf x = rd.F(rec, 0), y = rd.F(rec, 4), z = rd.F(rec, 8);
       vf dc[4], sc[4];  // vertex diffuse and specular colours
@@ -315,7 +340,7 @@ struct VertexStage : SimdOps<S> {
         ox = x * w, oy = y * w, oz = z * w, ow = w;
         clip = ClipCodesV(ox, oy, oz, ow, vc.guardX, vc.guardY, false) &
                SplatU(~(kClipLeft | kClipRight | kClipTop | kClipBottom));
-        clip |= Bits(~((x == x) & (y == y) & (z == z)), kClipLeft | kClipRight | kClipW);
+        clip |= Bits<kClipLeft | kClipRight | kClipW>(~((x == x) & (y == y) & (z == z)));
         for (int k = 0; k < 4; ++k) a[kDR + k] = hasD ? dc[k] : Splat(1.0f);
         for (int k = 0; k < 3; ++k) a[kSR + k] = hasS ? sc[k] : Splat(0.0f);
         a[kFog] = vc.tlFog && hasS ? sc[3] : Splat(1.0f);
@@ -340,7 +365,7 @@ struct VertexStage : SimdOps<S> {
             N[1] = nx * Splat(R[1]) + ny * Splat(R[4]) + nz * Splat(R[7]);
             N[2] = nx * Splat(R[2]) + ny * Splat(R[5]) + nz * Splat(R[8]);
           }
-          const Lit lit = LightVertices(vc, P, N, hasN, hasD ? dc : nullptr, hasS ? sc : nullptr);
+          const Lit lit = LightVertices(vc, material, P, N, hasN, dc, sc);
           for (int k = 0; k < 4; ++k) a[kDR + k] = lit.diffuse[k];
           for (int k = 0; k < 3; ++k) a[kSR + k] = lit.specular[k];
         } else {
