@@ -27,14 +27,7 @@ void Lerp(const ClipVert& a, const ClipVert& b, float t, ClipVert& o) {
   o.clip = 0;
 }
 
-void Plane(float f0, float f1, float f2, float x10, float y10, float x20, float y20, float inv, float* pl) {
-  const float d1 = f1 - f0, d2 = f2 - f0;
-  pl[0] = f0;
-  pl[1] = (d1 * y20 - d2 * y10) * inv;
-  pl[2] = (d2 * x10 - d1 * x20) * inv;
-}
-
-// Four attribute slots at a time: the planes of every slot cost less than picking the draw's.
+// Four attribute slots at a time: a whole group costs less than picking the draw's slots in it.
 typedef float v4 __attribute__((vector_size(16)));
 inline v4 Ld(const float* p) {
   v4 v;
@@ -189,26 +182,33 @@ void Setup::TrianglePlanes(const SV* const v[3], int64_t area, const ClipVert& f
     p.eb[k] = static_cast<int32_t>(B);
     p.ec[k] = C >> kSubBits;
   }
-  const float x0 = static_cast<float>(v[0]->X) / kSubScale, y0 = static_cast<float>(v[0]->Y) / kSubScale;
-  const float x10 = static_cast<float>(v[1]->X - v[0]->X) / kSubScale, y10 = static_cast<float>(v[1]->Y - v[0]->Y) / kSubScale;
-  const float x20 = static_cast<float>(v[2]->X - v[0]->X) / kSubScale, y20 = static_cast<float>(v[2]->Y - v[0]->Y) / kSubScale;
+  // Everything read before the first store below, which the compiler must assume may alias.
+  const SV &s0 = *v[0], &s1 = *v[1], &s2 = *v[2];
+  const float *a0 = s0.v->a, *a1 = s1.v->a, *a2 = s2.v->a;
+  const v4 q0 = B4(s0.q), q1 = B4(s1.q), q2 = B4(s2.q);
+  const float x0 = static_cast<float>(s0.X) / kSubScale, y0 = static_cast<float>(s0.Y) / kSubScale;
+  const float x10 = static_cast<float>(s1.X - s0.X) / kSubScale, y10 = static_cast<float>(s1.Y - s0.Y) / kSubScale;
+  const float x20 = static_cast<float>(s2.X - s0.X) / kSubScale, y20 = static_cast<float>(s2.Y - s0.Y) / kSubScale;
   const float inv = static_cast<float>(65536.0 / static_cast<double>(std::llabs(area)));
+  const v4 X10 = B4(x10), Y10 = B4(y10), X20 = B4(x20), Y20 = B4(y20), Inv = B4(inv);
+  // Depth and 1/w in two lanes of one plane: each lane rounds as its scalar plane would.
+  const v4 zq = v4{s0.z, s0.q, 0, 0}, e1 = v4{s1.z, s1.q, 0, 0} - zq, e2 = v4{s2.z, s2.q, 0, 0} - zq;
+  const v4 gx = (e1 * Y20 - e2 * Y10) * Inv, gy = (e2 * X10 - e1 * X20) * Inv;
   p.ox = x0;
   p.oy = y0;
-  Plane(v[0]->z, v[1]->z, v[2]->z, x10, y10, x20, y20, inv, p.pz);
-  Plane(v[0]->q, v[1]->q, v[2]->q, x10, y10, x20, y20, inv, p.pq);
+  p.pz[0] = zq[0], p.pz[1] = gx[0], p.pz[2] = gy[0];
+  p.pq[0] = zq[1], p.pq[1] = gx[1], p.pq[2] = gy[1];
   // The pixel stage reads the slots of the draw's planes only; the other groups are left zero.
   for (int g = 0; g < kAttrCount; g += 4) {
     if (!(planeGroups_ & (1u << (g / 4)))) {
       for (int j = 0; j < 3; ++j) St(p.pa[j] + g, B4(0.0f));
       continue;
     }
-    const v4 f0 = Ld(v[0]->v->a + g) * B4(v[0]->q), f1 = Ld(v[1]->v->a + g) * B4(v[1]->q),
-             f2 = Ld(v[2]->v->a + g) * B4(v[2]->q);
+    const v4 f0 = Ld(a0 + g) * q0, f1 = Ld(a1 + g) * q1, f2 = Ld(a2 + g) * q2;
     const v4 d1 = f1 - f0, d2 = f2 - f0;
     St(p.pa[0] + g, f0);
-    St(p.pa[1] + g, (d1 * B4(y20) - d2 * B4(y10)) * B4(inv));
-    St(p.pa[2] + g, (d2 * B4(x10) - d1 * B4(x20)) * B4(inv));
+    St(p.pa[1] + g, (d1 * Y20 - d2 * Y10) * Inv);
+    St(p.pa[2] + g, (d2 * X10 - d1 * X20) * Inv);
   }
   if (c_.flat) FlatColors(flat, p);
 }
