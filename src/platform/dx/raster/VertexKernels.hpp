@@ -170,28 +170,22 @@ struct VertexStage : SimdOps<S> {
 
   // The lighting equation for kL vertices at camera-space positions P with normals N.
   // The material's colours (diffuse, ambient, specular, emissive) in lanes, and where each comes
-  // from: 0 the material, 1 the vertex diffuse colour, 2 the vertex specular colour (when the
-  // record has it).
+  // from: the material, or the vertex diffuse (dc) or specular (sc) colour when the record has it.
   struct Material {
     vf colour[4][4];
-    int src[4];
-    Material(const VertexCtx& vc, bool hasD, bool hasS) {
+    const vf* pick[4];
+    Material(const VertexCtx& vc, const vf* dc, const vf* sc) {
       const float* mats[4] = {vc.matDiffuse, vc.matAmbient, vc.matSpecular, vc.matEmissive};
       const int srcs[4] = {vc.srcDiffuse, vc.srcAmbient, vc.srcSpecular, vc.srcEmissive};
       for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 4; ++k) colour[i][k] = Splat(mats[i][k]);
-        src[i] = srcs[i] == 1 && hasD ? 1 : (srcs[i] == 2 && hasS ? 2 : 0);
+        pick[i] = srcs[i] == 1 && dc ? dc : (srcs[i] == 2 && sc ? sc : colour[i]);
       }
     }
-    const vf* Pick(int i, const vf* dc, const vf* sc) const { return src[i] == 1 ? dc : (src[i] == 2 ? sc : colour[i]); }
   };
 
-  static Lit LightVertices(const VertexCtx& vc, const Material& mat, const vf P[3], const vf Nin[3], bool hasNormal,
-                           const vf* dc, const vf* sc) {
-    const vf* Cd = mat.Pick(0, dc, sc);
-    const vf* Ca = mat.Pick(1, dc, sc);
-    const vf* Cs = mat.Pick(2, dc, sc);
-    const vf* Ce = mat.Pick(3, dc, sc);
+  static Lit LightVertices(const VertexCtx& vc, const Material& mat, const vf P[3], const vf Nin[3], bool hasNormal) {
+    const vf *Cd = mat.pick[0], *Ca = mat.pick[1], *Cs = mat.pick[2], *Ce = mat.pick[3];
 
     vf N[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)};
     vi useN = SplatI(0);
@@ -293,11 +287,17 @@ struct VertexStage : SimdOps<S> {
       for (int b = 0; b < kBlocks; ++b)
         if (blocks & (1u << b)) LoadBlock(rec, 16 * b, word + 4 * b);
     }
-    vf F(const uint8_t* const* rec, int off) const {
+    // A field at a byte offset: where a block holds it, else read lane by lane.
+    struct Field {
+      const vf* loaded;
+      int off;
+    };
+    Field At(int off) const {
       const unsigned w = static_cast<unsigned>(off) >> 2;
-      return w < 4 * kBlocks && ((blocks >> (w >> 2)) & 1) ? word[w] : FieldF(rec, off);
+      return Field{w < 4 * kBlocks && ((blocks >> (w >> 2)) & 1) ? word + w : nullptr, off};
     }
-    vu U(const uint8_t* const* rec, int off) const { return reinterpret_cast<vu>(F(rec, off)); }
+    static vf F(const uint8_t* const* rec, Field f) { return f.loaded ? *f.loaded : FieldF(rec, f.off); }
+    static vu U(const uint8_t* const* rec, Field f) { return reinterpret_cast<vu>(F(rec, f)); }
   };
 
   static void Process(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out) {
@@ -311,7 +311,13 @@ struct VertexStage : SimdOps<S> {
     if (hasD) rd.Need(vc, vc.diffuseOff, 1);
     if (hasS) rd.Need(vc, vc.specularOff, 1);
     for (int t = 0; t < vc.texCount && t < 2; ++t) rd.Need(vc, vc.texOff[t], 2);
-    const Material material(vc, hasD, hasS);
+    vf dc[4], sc[4];  // vertex diffuse and specular colours
+    const Material material(vc, hasD ? dc : nullptr, hasS ? sc : nullptr);
+    const typename Reader::Field fx = rd.At(0), fy = rd.At(4), fz = rd.At(8), frhw = rd.At(12);
+    const typename Reader::Field fd = rd.At(vc.diffuseOff), fs = rd.At(vc.specularOff);
+    const typename Reader::Field fn[3] = {rd.At(vc.normalOff), rd.At(vc.normalOff + 4), rd.At(vc.normalOff + 8)};
+    const typename Reader::Field ft[4] = {rd.At(vc.texOff[0]), rd.At(vc.texOff[0] + 4), rd.At(vc.texOff[1]),
+                                          rd.At(vc.texOff[1] + 4)};
     for (int i0 = 0; i0 < count; i0 += kL) {
       const int m = Imin(kL, count - i0);
       const uint8_t* rec[kL];
@@ -322,19 +328,18 @@ struct VertexStage : SimdOps<S> {
       else  // the last record stands in for the missing lanes
         for (int l = 0; l < kL; ++l) rec[l] = base + static_cast<size_t>(Imin(l, m - 1)) * stride;
       rd.Load(rec);
-      const vf x = rd.F(rec, 0), y = rd.F(rec, 4), z = rd.F(rec, 8);
-      vf dc[4], sc[4];  // vertex diffuse and specular colours
-      if (hasD) UnpackColor(rd.U(rec, vc.diffuseOff), dc);
-      if (hasS) UnpackColor(rd.U(rec, vc.specularOff), sc);
+      const vf x = Reader::F(rec, fx), y = Reader::F(rec, fy), z = Reader::F(rec, fz);
+      if (hasD) UnpackColor(Reader::U(rec, fd), dc);
+      if (hasS) UnpackColor(Reader::U(rec, fs), sc);
       vf a[kAttrCount];
       for (int t = 0; t < 2; ++t) {
-        a[kU0 + 2 * t] = t < vc.texCount ? rd.F(rec, vc.texOff[t]) : Splat(0.0f);
-        a[kV0 + 2 * t] = t < vc.texCount ? rd.F(rec, vc.texOff[t] + 4) : Splat(0.0f);
+        a[kU0 + 2 * t] = t < vc.texCount ? Reader::F(rec, ft[2 * t]) : Splat(0.0f);
+        a[kV0 + 2 * t] = t < vc.texCount ? Reader::F(rec, ft[2 * t + 1]) : Splat(0.0f);
       }
       vf ox, oy, oz, ow;
       vu clip;
       if (vc.rhw) {
-        const vf rhw = rd.F(rec, 12);
+        const vf rhw = Reader::F(rec, frhw);
         vf w = Select((rhw > Splat(0.0f)) & Finite(rhw), Splat(1.0f) / rhw, Splat(1.0f));
         w = Select(Finite(w), w, Splat(1.0f));
         ox = x * w, oy = y * w, oz = z * w, ow = w;
@@ -359,13 +364,13 @@ struct VertexStage : SimdOps<S> {
         if (vc.lighting) {
           vf N[3] = {Splat(0.0f), Splat(0.0f), Splat(0.0f)};
           if (hasN) {
-            const vf nx = rd.F(rec, vc.normalOff), ny = rd.F(rec, vc.normalOff + 4), nz = rd.F(rec, vc.normalOff + 8);
+            const vf nx = Reader::F(rec, fn[0]), ny = Reader::F(rec, fn[1]), nz = Reader::F(rec, fn[2]);
             const float* R = vc.nrm;
             N[0] = nx * Splat(R[0]) + ny * Splat(R[3]) + nz * Splat(R[6]);
             N[1] = nx * Splat(R[1]) + ny * Splat(R[4]) + nz * Splat(R[7]);
             N[2] = nx * Splat(R[2]) + ny * Splat(R[5]) + nz * Splat(R[8]);
           }
-          const Lit lit = LightVertices(vc, material, P, N, hasN, dc, sc);
+          const Lit lit = LightVertices(vc, material, P, N, hasN);
           for (int k = 0; k < 4; ++k) a[kDR + k] = lit.diffuse[k];
           for (int k = 0; k < 3; ++k) a[kSR + k] = lit.specular[k];
         } else {
@@ -382,7 +387,10 @@ struct VertexStage : SimdOps<S> {
       const vf pos[4] = {ox, oy, oz, ow};
       StoreBlock(out + i0, m, 0, pos);
       for (int g = 0; g < kAttrCount; g += 4) StoreBlock(out + i0, m, 1 + g / 4, a + g);
-      for (int l = 0; l < m; ++l) out[i0 + l].clip = clip[l];
+      if (m == kL)
+        for (int l = 0; l < kL; ++l) out[i0 + l].clip = clip[l];  // unrolled
+      else
+        for (int l = 0; l < m; ++l) out[i0 + l].clip = clip[l];
     }
   }
 };
