@@ -7,11 +7,22 @@ namespace korva::dx::raster {
 
 using namespace detail;
 
-void Rasterizer::Impl::Enqueue(const RenderTarget& t, const DrawSetup& d, int32_t type, int32_t count,
-                               const uint8_t* data, int32_t stride, int lo, int hi, const uint16_t* indices) {
+void Rasterizer::Impl::Enqueue(const DeviceState& s, const RenderTarget& t, const DrawSetup& d, int32_t type,
+                               int32_t count, const uint8_t* data, int32_t stride, int lo, int hi,
+                               const uint16_t* indices) {
   Reserve(t, static_cast<size_t>(hi - lo + 1));
-  Queued q;
-  q.ctx = AddCtx(d.c);
+  if (vertexStates.empty() || lastVertexSerial != ctxSerial) {
+    VertexState& vs = vertexStates.emplace_back();
+    vs.v = d.v;
+    vs.v.lights = nullptr;
+    vs.m = d.m;
+    vs.view = s.view, vs.projection = s.projection;
+    vs.light = lightStore.size();
+    lightStore.insert(lightStore.end(), d.v.lights, d.v.lights + d.v.lightCount);
+    lastVertexSerial = ctxSerial;
+  }
+  Queued& q = queue.emplace_back();
+  q.ctx = AddCtx(d.c, ctxSerial);
   q.type = type;
   q.count = count;
   q.indexed = indices != nullptr;
@@ -25,14 +36,10 @@ void Rasterizer::Impl::Enqueue(const RenderTarget& t, const DrawSetup& d, int32_
     uint16_t* dst = indexStore.data() + q.idx;
     for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(indices[i] - lo);
   }
-  q.light = lightStore.size();
-  lightStore.insert(lightStore.end(), d.v.lights, d.v.lights + d.v.lightCount);
+  q.vertexState = vertexStates.size() - 1;
   q.slots = Slots(type, count);
-  q.v = d.v;
-  q.v.lights = nullptr;
-  q.m = d.m;
+  q.world = s.world;
   queuedVertices += static_cast<size_t>(q.nv);
-  queue.push_back(q);
 }
 
 void Rasterizer::Impl::RunSetup(SetupTask& task) {
@@ -55,7 +62,7 @@ void Rasterizer::Impl::RunSetup(SetupTask& task) {
     }
     const uint16_t* ix = indexStore.data() + q.idx;
     const uint32_t ctx = q.ctx;
-    Setup su(c, q.m);
+    Setup su(c, vertexStates[q.vertexState].m);
     auto emit = [&](Prim* out, int n) {
       for (int k = 0; k < n; ++k) {
         Prim& p = out[k];
@@ -208,6 +215,7 @@ void Rasterizer::Impl::Flush() {
   vertexBytes.clear();
   indexStore.clear();
   lightStore.clear();
+  vertexStates.clear();
   ctxBytes.clear();
   lastCtxSize = 0;
   queuedVertices = 0;

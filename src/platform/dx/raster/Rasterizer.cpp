@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -73,10 +74,11 @@ bool Rasterizer::References(const void* pixels) const { return impl_->References
 bool Rasterizer::Writes(const void* pixels) const { return impl_->Writes(pixels); }
 int Rasterizer::QueuedDraws() const { return static_cast<int>(impl_->queue.size()); }
 
-int32_t Rasterizer::VertexSize(uint32_t code) {
+namespace {
+
+constexpr int32_t ComputeVertexSize(uint32_t code) {
   const uint32_t pos = code & fvf::POSITION_MASK;
   if (pos != fvf::XYZ && pos != fvf::XYZRHW) return 0;
-  if (code & ~uint32_t(0xFFF)) return 0;
   if (code & 0x1) return 0;
   if (pos == fvf::XYZRHW && (code & fvf::NORMAL)) return 0;
   const uint32_t tex = (code & fvf::TEXCOUNT_MASK) >> fvf::TEXCOUNT_SHIFT;
@@ -87,6 +89,40 @@ int32_t Rasterizer::VertexSize(uint32_t code) {
   if (code & fvf::DIFFUSE) size += 4;
   if (code & fvf::SPECULAR) size += 4;
   return size + static_cast<int32_t>(tex) * 8;
+}
+
+// Every code below 0x1000 (the device asks for each draw, three times on its way down).
+constexpr auto kVertexSizes = [] {
+  std::array<uint8_t, 0x1000> t{};
+  for (uint32_t c = 0; c < t.size(); ++c) t[c] = static_cast<uint8_t>(ComputeVertexSize(c));
+  return t;
+}();
+
+}  // namespace
+
+int32_t Rasterizer::VertexSize(uint32_t code) { return code < kVertexSizes.size() ? kVertexSizes[code] : 0; }
+
+int32_t Rasterizer::Impl::Prepare(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode, bool& drawable) {
+  const Isa isa = ActiveIsa();
+  const bool fastFill = FastFillActive();
+  SetupKey& k = setupKey;
+  if (k.state == &s && k.version == s.version && k.fvf == fvfCode && k.isa == isa && k.fastFill == fastFill &&
+      SameTarget(k.target, t)) {
+    if (k.worldVersion != s.worldVersion) {
+      k.worldVersion = s.worldVersion;
+      transformsStale = true;  // made where the vertices are processed
+    }
+    drawable = setupDrawable;
+    return setupResult;
+  }
+  setupResult = BuildDraw(s, t, fvfCode, lights, setup, drawable);
+  setupDrawable = drawable;
+  transformsStale = false;
+  ++ctxSerial;
+  k.state = s.version != 0 ? &s : nullptr;
+  k.version = s.version, k.worldVersion = s.worldVersion;
+  k.fvf = fvfCode, k.target = t, k.isa = isa, k.fastFill = fastFill;
+  return setupResult;
 }
 
 int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& target, int32_t type, uint32_t fvfCode,
@@ -115,18 +151,22 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
   if (count < kMinCount[type]) return DD_OK;
 
   bool drawable = false;
-  const int32_t hr = BuildDraw(state, target, fvfCode, lights, setup, drawable);
+  const int32_t hr = Prepare(state, target, fvfCode, drawable);
   if (hr != DD_OK || !drawable) return hr;
   const uint8_t* data = static_cast<const uint8_t*>(vertices);
 
   if (Queueing()) {
-    Enqueue(target, setup, type, count, data, stride, lo, hi, indexed ? indices : nullptr);
+    Enqueue(state, target, setup, type, count, data, stride, lo, hi, indexed ? indices : nullptr);
     if (!deferred) Flush();
     return DD_OK;
   }
 
   // Without workers: transform, set up and draw at once over the whole viewport.
   const DrawCtx& c = setup.c;
+  if (transformsStale) {
+    SetTransforms(state.world, state.view, state.projection, setup.v);
+    transformsStale = false;
+  }
   const int nv = hi - lo + 1;
   if (verts.size() < static_cast<size_t>(nv)) verts.resize(static_cast<size_t>(nv));
   ProcessVertices(setup.v, data, lo, nv, verts.data());
