@@ -32,9 +32,11 @@ void Rasterizer::Impl::Enqueue(const DeviceState& s, const RenderTarget& t, cons
                      data + (static_cast<size_t>(hi) + 1) * stride);
   q.idx = indexStore.size();
   if (indices) {
-    indexStore.resize(q.idx + static_cast<size_t>(count));
-    uint16_t* dst = indexStore.data() + q.idx;
-    for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(indices[i] - lo);
+    indexStore.insert(indexStore.end(), indices, indices + count);
+    if (lo != 0) {
+      uint16_t* dst = indexStore.data() + q.idx;
+      for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(dst[i] - lo);
+    }
   }
   q.vertexState = vertexStates.size() - 1;
   q.slots = Slots(type, count);

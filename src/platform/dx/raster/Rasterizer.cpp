@@ -50,6 +50,24 @@ void FillRect(const win::PixelView& v, bool depth, uint32_t value, int x0, int y
   }
 }
 
+// The lowest and highest of n > 0 indices, eight at a time (the unsigned order is the signed
+// order of the values less 0x8000).
+void IndexRange(const uint16_t* idx, int32_t n, uint32_t& lo, uint32_t& hi) {
+  const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+  __m128i mn = _mm_set1_epi16(0x7FFF), mx = _mm_set1_epi16(static_cast<short>(0x8000));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(idx + i)), bias);
+    mn = _mm_min_epi16(mn, v), mx = _mm_max_epi16(mx, v);
+  }
+  alignas(16) uint16_t a[8], b[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(a), _mm_xor_si128(mn, bias));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b), _mm_xor_si128(mx, bias));
+  lo = 0xFFFF, hi = 0;
+  for (int k = 0; k < 8; ++k) lo = std::min<uint32_t>(lo, a[k]), hi = std::max<uint32_t>(hi, b[k]);
+  for (; i < n; ++i) lo = std::min<uint32_t>(lo, idx[i]), hi = std::max<uint32_t>(hi, idx[i]);
+}
+
 }  // namespace
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
@@ -139,11 +157,8 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
   if (indexed && !indices) return DDERR_INVALIDPARAMS;
   int lo = 0, hi = vertexCount - 1;
   if (indexed) {
-    uint32_t mn = 0xFFFF, mx = 0;
-    for (int32_t i = 0; i < indexCount; ++i) {
-      mn = std::min<uint32_t>(mn, indices[i]);
-      mx = std::max<uint32_t>(mx, indices[i]);
-    }
+    uint32_t mn, mx;
+    IndexRange(indices, indexCount, mn, mx);
     if (static_cast<int64_t>(mx) >= vertexCount) return DDERR_INVALIDPARAMS;
     lo = static_cast<int>(mn), hi = static_cast<int>(mx);
   }
