@@ -25,11 +25,13 @@ struct Change {
   const char* name;
   std::function<void(Direct3DDevice7&, Textures&)> apply;
   bool litVertices = false;  // the second draw takes pre-lit vertices instead
+  bool sameRecords = false;  // the second draw takes the first one's records (moved by the change)
 };
 
-D3DMATRIX ScaleX(float s) {
+D3DMATRIX ScaleX(float s, float dy = 0) {
   D3DMATRIX m = Identity();
   m.m11 = s;
+  m.m42 = dy;
   return m;
 }
 
@@ -63,7 +65,8 @@ const Change kChanges[] = {
     {"texture", [](auto& d, auto& t) { d.SetTexture(0, t.b); }},
     {"texture unbound", [](auto& d, auto&) { d.SetTexture(0, rt::Ref<DirectDrawSurface7>()); }},
     {"texture colour key", [](auto&, auto& t) { t.a->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0xFF0000, 0xFF0000}); }},
-    {"world transform", [](auto& d, auto&) { d.SetTransform(D3DTRANSFORMSTATE_WORLD, ScaleX(0.5f)); }},
+    {"world transform", [](auto& d, auto&) { d.SetTransform(D3DTRANSFORMSTATE_WORLD, ScaleX(0.5f, -1.0f)); }, false,
+     true},
     {"view transform", [](auto& d, auto&) { d.SetTransform(D3DTRANSFORMSTATE_VIEW, ScaleX(0.5f)); }},
     {"projection", [](auto& d, auto&) { d.SetTransform(D3DTRANSFORMSTATE_PROJECTION, ScaleX(0.5f)); }},
     {"viewport", [](auto& d, auto&) { d.SetViewport(D3DVIEWPORT7{kSize / 2, 0, kSize / 2, kSize, 0.0f, 1.0f}); }},
@@ -114,10 +117,13 @@ class StateChangeTest : public DxTest, public ::testing::WithParamInterface<int>
   }
 
   // A quad over x in [-0.8, 0.8] and y in [y0, y0 + 0.8] of clip space (the transforms start as
-  // identities), at depth 0.5.
+  // identities), at depth 0.5: two indexed triangles.
   static void Quad(Direct3DDevice7& d, float y0, bool lit = false) {
     const float xs[] = {-0.8f, 0.8f, -0.8f, 0.8f}, ys[] = {y0 + 0.8f, y0 + 0.8f, y0, y0};
     const float us[] = {0, 1, 0, 1}, vs[] = {0, 0, 1, 1};
+    rt::Array<int16_t> idx(0, 5);
+    const int16_t order[] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) idx(i) = order[i];
     if (lit) {
       rt::Array<D3DLVERTEX> q(0, 3);
       for (int i = 0; i < 4; ++i) {
@@ -125,15 +131,15 @@ class StateChangeTest : public DxTest, public ::testing::WithParamInterface<int>
         v.x = xs[i], v.y = ys[i], v.z = 0.5f, v.tu = us[i], v.tv = vs[i];
         v.color = static_cast<int32_t>(0x8040C0E0u);
       }
-      d.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, q, 4, D3DDP_WAIT);
+      d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, q, 4, idx, 6, D3DDP_WAIT);
       return;
     }
     rt::Array<D3DVERTEX> q(0, 3);
     for (int i = 0; i < 4; ++i) q(i) = D3DVERTEX{xs[i], ys[i], 0.5f, 0, 0, -1, us[i], vs[i]};
-    d.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_VERTEX, q, 4, D3DDP_WAIT);
+    d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, q, 4, idx, 6, D3DDP_WAIT);
   }
   static void Top(Direct3DDevice7& d) { Quad(d, 0.1f); }
-  static void Bottom(Direct3DDevice7& d, bool lit) { Quad(d, -0.9f, lit); }
+  static void Bottom(Direct3DDevice7& d, const Change& c) { Quad(d, c.sameRecords ? 0.1f : -0.9f, c.litVertices); }
 
   // Rows [y0, y1) of a target (the scene ended).
   static std::vector<uint32_t> Rows(const rt::Ref<DirectDrawSurface7>& s, int y0, int y1) {
@@ -159,7 +165,7 @@ TEST_P(StateChangeTest, TheSecondDrawSeesEachChangeAndTheFirstDoesNot) {
     SetUp();
     rt::Ref<DirectDrawSurface7> unchanged, first, both, second;
     auto d0 = Device(unchanged);  // the second draw without the change
-    Bottom(*d0, false);
+    Bottom(*d0, Change{});
     d0->EndScene();
     auto d1 = Device(first);  // the first draw alone
     Top(*d1);
@@ -167,11 +173,11 @@ TEST_P(StateChangeTest, TheSecondDrawSeesEachChangeAndTheFirstDoesNot) {
     auto d = Device(both);  // both draws, the change between them
     Top(*d);
     c.apply(*d, tex);
-    Bottom(*d, c.litVertices);
+    Bottom(*d, c);
     d->EndScene();
     auto d2 = Device(second);  // the second draw alone, changed before any draw
     c.apply(*d2, tex);
-    Bottom(*d2, c.litVertices);
+    Bottom(*d2, c);
     d2->EndScene();
 
     const int half = kSize / 2;

@@ -27,16 +27,27 @@ void Rasterizer::Impl::Enqueue(const DeviceState& s, const RenderTarget& t, cons
   q.count = count;
   q.indexed = indices != nullptr;
   q.nv = hi - lo + 1;
-  q.vtx = vertexBytes.size();
-  vertexBytes.insert(vertexBytes.end(), data + static_cast<size_t>(lo) * stride,
-                     data + (static_cast<size_t>(hi) + 1) * stride);
-  q.idx = indexStore.size();
+  // Consecutive draws of the same records and indices (a model drawn at many places) share
+  // one copy of them.
+  const uint8_t* records = data + static_cast<size_t>(lo) * stride;
+  const size_t bytes = static_cast<size_t>(q.nv) * static_cast<size_t>(stride);
+  if (lastVtxBytes != bytes || std::memcmp(vertexBytes.data() + lastVtx, records, bytes) != 0) {
+    lastVtx = vertexBytes.size(), lastVtxBytes = bytes;
+    vertexBytes.insert(vertexBytes.end(), records, records + bytes);
+  }
+  q.vtx = lastVtx;
+  q.idx = 0;
   if (indices) {
-    indexStore.insert(indexStore.end(), indices, indices + count);
-    if (lo != 0) {
-      uint16_t* dst = indexStore.data() + q.idx;
-      for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(dst[i] - lo);
+    const size_t n = static_cast<size_t>(count);
+    if (lo != 0 || lastIdxCount != n || std::memcmp(indexStore.data() + lastIdx, indices, n * sizeof(uint16_t)) != 0) {
+      lastIdx = indexStore.size(), lastIdxCount = n;
+      indexStore.insert(indexStore.end(), indices, indices + n);
+      if (lo != 0) {
+        uint16_t* dst = indexStore.data() + lastIdx;
+        for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint16_t>(dst[i] - lo);
+      }
     }
+    q.idx = lastIdx;
   }
   q.vertexState = vertexStates.size() - 1;
   q.slots = Slots(type, count);
@@ -216,6 +227,7 @@ void Rasterizer::Impl::Flush() {
   queue.clear();
   vertexBytes.clear();
   indexStore.clear();
+  lastVtxBytes = lastIdxCount = 0;
   lightStore.clear();
   vertexStates.clear();
   ctxBytes.clear();

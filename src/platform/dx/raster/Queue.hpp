@@ -142,6 +142,8 @@ struct Rasterizer::Impl {
   uint64_t lastCtxSerial = 0;  // ctxSerial of the last context added
   std::vector<uint8_t> vertexBytes;
   std::vector<uint16_t> indexStore;
+  size_t lastVtx = 0, lastVtxBytes = 0;  // the records and indices queued last (0 bytes: none)
+  size_t lastIdx = 0, lastIdxCount = 0;
   std::vector<LightV> lightStore;
   std::vector<ClipVert> clipStore;
   size_t queuedVertices = 0;
