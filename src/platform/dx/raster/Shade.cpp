@@ -39,6 +39,7 @@ Isa BestIsa() {
 }
 
 bool UseFastFill(bool on) { return FastFillOn().exchange(on); }
+bool FastFillActive() { return FastFillOn().load(std::memory_order_relaxed); }
 
 namespace sse2 {
 ShadeFn FastFillFor(const DrawCtx& c) { return FastFill<Sse2>::For(c); }
