@@ -280,11 +280,16 @@ struct ScreenMap {
 
 // Turns assembled primitives into rasterisable records (clipping, culling, projection, planes).
 // Each call writes at most kSetupOut records to out and returns their count.
+// A Setup keeps the screen positions of the vertices its triangles shared (by address): the
+// vertices must keep their values while it lives, as the processed vertices of a draw do.
 inline constexpr int kSetupOut = 16;
 class Setup {
  public:
-  Setup(const DrawCtx& c, const ScreenMap& m) : c_(c), m_(m) {}
+  Setup(const DrawCtx& c, const ScreenMap& m);
   int Triangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat, Prim* out) const;
+  // The general path of Triangle (clipping, every fill mode), which its direct path for
+  // triangles that need no clipping must match record for record.
+  int GeneralTriangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat, Prim* out) const;
   int Line(const ClipVert& a, const ClipVert& b, const ClipVert& flat, Prim* out) const;
   int Point(const ClipVert& a, Prim* out) const;
 
@@ -295,7 +300,10 @@ class Setup {
     const ClipVert* v;
   };
   bool Project(const ClipVert& v, SV& s) const;
+  bool Remember(const ClipVert& v, size_t slot) const;
   bool TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert& flat, bool cw, Prim& p) const;
+  bool Bound(const SV& a, const SV& b, const SV& c, int64_t area, const SV* v[3], Prim& p) const;
+  void TrianglePlanes(const SV* const v[3], int64_t area, const ClipVert& flat, Prim& p) const;
   bool LineSetup(const SV& a, const SV& b, const ClipVert& flat, Prim& p) const;
   bool PointSetup(const SV& a, Prim& p) const;
   int ClipPolygon(ClipVert* buf0, ClipVert* buf1, int n, uint32_t planes, ClipVert** result) const;
@@ -304,6 +312,18 @@ class Setup {
 
   const DrawCtx& c_;
   const ScreenMap& m_;
+  bool direct_ = true;                 // solid fill: triangles that need no clipping skip the clipper
+  bool keepCw_ = true, keepCcw_ = true;  // orientations the cull mode keeps
+  uint32_t planeGroups_ = 0;           // groups of four attribute slots the draw's planes read
+  // Projected vertices by address, direct-mapped: in a grid up to 128 cells wide, a vertex stays
+  // from the triangles of one row of cells to those of the next.
+  static constexpr int kSeen = 256;
+  mutable const ClipVert* seen_[kSeen];
+  mutable SV seenSV_[kSeen];
+  // Processed vertices lie in arrays 17 words apart; 17 is odd, so any kSeen neighbours take
+  // kSeen different slots.
+  static_assert(sizeof(ClipVert) == 17 * 4 && (kSeen & (kSeen - 1)) == 0);
+  static size_t Slot(const ClipVert& v) { return (reinterpret_cast<uintptr_t>(&v) >> 2) & (kSeen - 1); }
 };
 
 }  // namespace korva::dx::raster::detail

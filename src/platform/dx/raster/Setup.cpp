@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -26,14 +27,7 @@ void Lerp(const ClipVert& a, const ClipVert& b, float t, ClipVert& o) {
   o.clip = 0;
 }
 
-void Plane(float f0, float f1, float f2, float x10, float y10, float x20, float y20, float inv, float* pl) {
-  const float d1 = f1 - f0, d2 = f2 - f0;
-  pl[0] = f0;
-  pl[1] = (d1 * y20 - d2 * y10) * inv;
-  pl[2] = (d2 * x10 - d1 * x20) * inv;
-}
-
-// Four attribute slots at a time: the planes of every slot cost less than picking the draw's.
+// Four attribute slots at a time: a whole group costs less than picking the draw's slots in it.
 typedef float v4 __attribute__((vector_size(16)));
 inline v4 Ld(const float* p) {
   v4 v;
@@ -43,6 +37,11 @@ inline v4 Ld(const float* p) {
 inline void St(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 inline v4 B4(float f) { return v4{f, f, f, f}; }
 static_assert(kAttrCount % 4 == 0, "attribute slots come in fours");
+
+// Twice the signed screen area in sub-pixel units, positive for clockwise vertices.
+int64_t ScreenArea(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy) {
+  return int64_t(bx - ax) * (cy - ay) - int64_t(cx - ax) * (by - ay);
+}
 
 // Flat shading: the colour slots take the flat vertex's colour over 1/w.
 void FlatColors(const ClipVert& flat, Prim& p) {
@@ -127,18 +126,49 @@ bool Setup::Project(const ClipVert& v, SV& s) const {
   return true;
 }
 
-bool Setup::TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert& flat, bool cw, Prim& p) const {
-  const int64_t area = int64_t(b.X - a.X) * (c.Y - a.Y) - int64_t(c.X - a.X) * (b.Y - a.Y);
-  if (area == 0 || (area > 0) != cw) return false;
-  const SV* v[3] = {&a, &b, &c};
+Setup::Setup(const DrawCtx& c, const ScreenMap& m) : c_(c), m_(m) {
+  direct_ = c.fill != fill::POINT && c.fill != fill::WIREFRAME;
+  keepCw_ = c.cull != cull::CW;
+  keepCcw_ = c.cull != cull::CCW;
+  for (int k = 2; k < c.nPlanes; ++k) planeGroups_ |= 1u << (c.planeSrc[k] / 4);
+  std::memset(seen_, 0, sizeof seen_);
+}
+
+// Projects a vertex into its slot of the table; false (the slot left empty) when it does not project.
+bool Setup::Remember(const ClipVert& v, size_t slot) const {
+  if (!Project(v, seenSV_[slot])) {
+    seen_[slot] = nullptr;
+    return false;
+  }
+  seen_[slot] = &v;
+  return true;
+}
+
+// Orders the vertices clockwise on screen (v) and clips their pixel box to the scissor; false
+// when the box holds no pixel.
+inline bool Setup::Bound(const SV& a, const SV& b, const SV& c, int64_t area, const SV* v[3], Prim& p) const {
+  v[0] = &a, v[1] = &b, v[2] = &c;
   if (area < 0) std::swap(v[1], v[2]);
-  int32_t minX = std::min({v[0]->X, v[1]->X, v[2]->X}), maxX = std::max({v[0]->X, v[1]->X, v[2]->X});
-  int32_t minY = std::min({v[0]->Y, v[1]->Y, v[2]->Y}), maxY = std::max({v[0]->Y, v[1]->Y, v[2]->Y});
+  const int32_t minX = std::min({a.X, b.X, c.X}), maxX = std::max({a.X, b.X, c.X});
+  const int32_t minY = std::min({a.Y, b.Y, c.Y}), maxY = std::max({a.Y, b.Y, c.Y});
   p.minX = std::max((minX + 255) >> kSubBits, c_.sx0);
   p.minY = std::max((minY + 255) >> kSubBits, c_.sy0);
   p.maxX = std::min(maxX >> kSubBits, c_.sx1 - 1);
   p.maxY = std::min(maxY >> kSubBits, c_.sy1 - 1);
-  if (p.minX > p.maxX || p.minY > p.maxY) return false;
+  return p.minX <= p.maxX && p.minY <= p.maxY;
+}
+
+bool Setup::TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert& flat, bool cw, Prim& p) const {
+  const int64_t area = ScreenArea(a.X, a.Y, b.X, b.Y, c.X, c.Y);
+  if (area == 0 || (area > 0) != cw) return false;
+  const SV* v[3];
+  if (!Bound(a, b, c, area, v, p)) return false;
+  TrianglePlanes(v, area, flat, p);
+  return true;
+}
+
+// Edge functions and attribute planes of a triangle whose vertices v are clockwise on screen.
+void Setup::TrianglePlanes(const SV* const v[3], int64_t area, const ClipVert& flat, Prim& p) const {
   p.kind = 0;
   for (int k = 0; k < 3; ++k) {
     const SV& s = *v[k];
@@ -152,24 +182,35 @@ bool Setup::TriangleSetup(const SV& a, const SV& b, const SV& c, const ClipVert&
     p.eb[k] = static_cast<int32_t>(B);
     p.ec[k] = C >> kSubBits;
   }
-  const float x0 = static_cast<float>(v[0]->X) / kSubScale, y0 = static_cast<float>(v[0]->Y) / kSubScale;
-  const float x10 = static_cast<float>(v[1]->X - v[0]->X) / kSubScale, y10 = static_cast<float>(v[1]->Y - v[0]->Y) / kSubScale;
-  const float x20 = static_cast<float>(v[2]->X - v[0]->X) / kSubScale, y20 = static_cast<float>(v[2]->Y - v[0]->Y) / kSubScale;
+  // Everything read before the first store below, which the compiler must assume may alias.
+  const SV &s0 = *v[0], &s1 = *v[1], &s2 = *v[2];
+  const float *a0 = s0.v->a, *a1 = s1.v->a, *a2 = s2.v->a;
+  const v4 q0 = B4(s0.q), q1 = B4(s1.q), q2 = B4(s2.q);
+  const float x0 = static_cast<float>(s0.X) / kSubScale, y0 = static_cast<float>(s0.Y) / kSubScale;
+  const float x10 = static_cast<float>(s1.X - s0.X) / kSubScale, y10 = static_cast<float>(s1.Y - s0.Y) / kSubScale;
+  const float x20 = static_cast<float>(s2.X - s0.X) / kSubScale, y20 = static_cast<float>(s2.Y - s0.Y) / kSubScale;
   const float inv = static_cast<float>(65536.0 / static_cast<double>(std::llabs(area)));
+  const v4 X10 = B4(x10), Y10 = B4(y10), X20 = B4(x20), Y20 = B4(y20), Inv = B4(inv);
+  // Depth and 1/w in two lanes of one plane: each lane rounds as its scalar plane would.
+  const v4 zq = v4{s0.z, s0.q, 0, 0}, e1 = v4{s1.z, s1.q, 0, 0} - zq, e2 = v4{s2.z, s2.q, 0, 0} - zq;
+  const v4 gx = (e1 * Y20 - e2 * Y10) * Inv, gy = (e2 * X10 - e1 * X20) * Inv;
   p.ox = x0;
   p.oy = y0;
-  Plane(v[0]->z, v[1]->z, v[2]->z, x10, y10, x20, y20, inv, p.pz);
-  Plane(v[0]->q, v[1]->q, v[2]->q, x10, y10, x20, y20, inv, p.pq);
+  p.pz[0] = zq[0], p.pz[1] = gx[0], p.pz[2] = gy[0];
+  p.pq[0] = zq[1], p.pq[1] = gx[1], p.pq[2] = gy[1];
+  // The pixel stage reads the slots of the draw's planes only; the other groups are left zero.
   for (int g = 0; g < kAttrCount; g += 4) {
-    const v4 f0 = Ld(v[0]->v->a + g) * B4(v[0]->q), f1 = Ld(v[1]->v->a + g) * B4(v[1]->q),
-             f2 = Ld(v[2]->v->a + g) * B4(v[2]->q);
+    if (!(planeGroups_ & (1u << (g / 4)))) {
+      for (int j = 0; j < 3; ++j) St(p.pa[j] + g, B4(0.0f));
+      continue;
+    }
+    const v4 f0 = Ld(a0 + g) * q0, f1 = Ld(a1 + g) * q1, f2 = Ld(a2 + g) * q2;
     const v4 d1 = f1 - f0, d2 = f2 - f0;
     St(p.pa[0] + g, f0);
-    St(p.pa[1] + g, (d1 * B4(y20) - d2 * B4(y10)) * B4(inv));
-    St(p.pa[2] + g, (d2 * B4(x10) - d1 * B4(x20)) * B4(inv));
+    St(p.pa[1] + g, (d1 * Y20 - d2 * Y10) * Inv);
+    St(p.pa[2] + g, (d2 * X10 - d1 * X20) * Inv);
   }
   if (c_.flat) FlatColors(flat, p);
-  return true;
 }
 
 bool Setup::LineSetup(const SV& a, const SV& b, const ClipVert& flat, Prim& p) const {
@@ -240,12 +281,47 @@ int Setup::Line(const ClipVert& a0, const ClipVert& b0, const ClipVert& flat, Pr
   return LineSetup(sa, sb, flat, out[0]) ? 1 : 0;
 }
 
+namespace {
+
+// Orientation on screen from the clip-space determinant: it keeps its sign through clipping.
+double ClipDeterminant(const ClipVert& a, const ClipVert& b, const ClipVert& cc) {
+  return double(a.x) * (double(b.y) * cc.w - double(cc.y) * b.w) -
+         double(a.y) * (double(b.x) * cc.w - double(cc.x) * b.w) +
+         double(a.w) * (double(b.x) * cc.y - double(cc.x) * b.y);
+}
+
+}  // namespace
+
+// A triangle inside the guard band and in front of the near plane goes straight to the set-up,
+// with the tests that are cheap and reject most first: the screen area (a culled orientation
+// there is rejected whatever the determinant says, since the two must agree), then the box,
+// and the determinant last. It makes the records GeneralTriangle makes.
 int Setup::Triangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat, Prim* out) const {
+  const uint32_t ca = a.clip, cb = b.clip, ccc = cc.clip;
+  if (ca & cb & ccc & kViewBits) return 0;
+  const size_t ka = Slot(a), kb = Slot(b), kc = Slot(cc);
+  if (((ca | cb | ccc) & kMustClip) || !direct_ || ka == kb || kb == kc || ka == kc)
+    return GeneralTriangle(a, b, cc, flat, out);
+  if ((seen_[ka] != &a && !Remember(a, ka)) || (seen_[kb] != &b && !Remember(b, kb)) ||
+      (seen_[kc] != &cc && !Remember(cc, kc)))
+    return 0;
+  const SV &sa = seenSV_[ka], &sb = seenSV_[kb], &sc = seenSV_[kc];
+  const int64_t area = ScreenArea(sa.X, sa.Y, sb.X, sb.Y, sc.X, sc.Y);
+  if (area == 0) return 0;
+  const bool cw = area > 0;
+  if (!(cw ? keepCw_ : keepCcw_)) return 0;
+  const SV* v[3];
+  if (!Bound(sa, sb, sc, area, v, out[0])) return 0;
+  const double det = ClipDeterminant(a, b, cc);
+  if (!(det != 0.0) || (m_.flipY ? det < 0 : det > 0) != cw) return 0;
+  TrianglePlanes(v, area, flat, out[0]);
+  return 1;
+}
+
+int Setup::GeneralTriangle(const ClipVert& a, const ClipVert& b, const ClipVert& cc, const ClipVert& flat,
+                           Prim* out) const {
   if (a.clip & b.clip & cc.clip & kViewBits) return 0;
-  // Orientation on screen from the clip-space determinant: it keeps its sign through clipping.
-  const double det = double(a.x) * (double(b.y) * cc.w - double(cc.y) * b.w) -
-                     double(a.y) * (double(b.x) * cc.w - double(cc.x) * b.w) +
-                     double(a.w) * (double(b.x) * cc.y - double(cc.x) * b.y);
+  const double det = ClipDeterminant(a, b, cc);
   if (!(det != 0.0)) return 0;
   const bool cw = m_.flipY ? det < 0 : det > 0;
   if ((c_.cull == cull::CCW && !cw) || (c_.cull == cull::CW && cw)) return 0;

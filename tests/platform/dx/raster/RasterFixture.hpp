@@ -68,6 +68,23 @@ struct Frame {
 };
 
 // Defaults with a viewport over the frame, lighting off and no culling surprises.
+// Seeded generator of the randomised tests; the salt keeps each test's own sequence.
+struct Rng {
+  uint64_t s;
+  explicit Rng(uint64_t seed, uint64_t salt = 1) : s(seed * 0x9E3779B97F4A7C15ull + salt) {}
+  uint32_t U() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(s >> 33);
+  }
+  int I(int lo, int hi) { return lo + static_cast<int>(U() % static_cast<uint32_t>(hi - lo + 1)); }
+  float F(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(U() & 0xFFFFFF) / 16777216.0f; }
+  bool B(int percent) { return static_cast<int>(U() % 100) < percent; }
+  template <class T, size_t N>
+  T Pick(const T (&a)[N]) {
+    return a[U() % N];
+  }
+};
+
 inline DeviceState StateFor(const Frame& f) {
   DeviceState s = DeviceState::Defaults();
   s.viewport = D3DVIEWPORT7{0, 0, f.w, f.h, 0.0f, 1.0f};

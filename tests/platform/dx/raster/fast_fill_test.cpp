@@ -13,22 +13,6 @@ using namespace rastertest;
 
 namespace {
 
-struct Rng {
-  uint64_t s;
-  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 7) {}
-  uint32_t U() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(s >> 33);
-  }
-  int I(int lo, int hi) { return lo + static_cast<int>(U() % static_cast<uint32_t>(hi - lo + 1)); }
-  float F(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(U() & 0xFFFFFF) / 16777216.0f; }
-  bool B(int percent) { return static_cast<int>(U() % 100) < percent; }
-  template <class T, size_t N>
-  T Pick(const T (&a)[N]) {
-    return a[U() % N];
-  }
-};
-
 const win::PixelFormat kTexFormats[] = {win::PixelFormat::RGB565, win::PixelFormat::ARGB1555, win::PixelFormat::ARGB4444,
                                         win::PixelFormat::XRGB8888, win::PixelFormat::ARGB8888};
 
@@ -153,7 +137,7 @@ Result RandomScene(uint64_t seed) {
                                               win::PixelFormat::XRGB8888, win::PixelFormat::ARGB1555};
   static const win::PixelFormat kDepths[] = {win::PixelFormat::Z16, win::PixelFormat::Z16, win::PixelFormat::Z24S8,
                                              win::PixelFormat::Z32, win::PixelFormat::Unknown};
-  Rng r(seed);
+  Rng r(seed, 7);
   const int w = r.I(8, 120), h = r.I(8, 100);
   Frame f(w, h, r.Pick(kTargets), r.Pick(kDepths));
   for (auto& b : f.color) b = static_cast<uint8_t>(r.U());

@@ -15,18 +15,6 @@ using namespace rastertest;
 
 namespace {
 
-struct Rng {
-  uint64_t s;
-  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint32_t U() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(s >> 33);
-  }
-  int I(int lo, int hi) { return lo + static_cast<int>(U() % static_cast<uint32_t>(hi - lo + 1)); }
-  float F(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(U() & 0xFFFFFF) / 16777216.0f; }
-  bool B(int percent) { return static_cast<int>(U() % 100) < percent; }
-};
-
 struct Textures {
   std::vector<std::unique_ptr<TexImage>> images;
   std::vector<std::unique_ptr<Texture>> textures;
