@@ -69,6 +69,7 @@ Direct3DDevice7::Direct3DDevice7(int32_t kind, const rt::Ref<DirectDrawSurface7>
   state_.viewport = D3DVIEWPORT7{0, 0, target_->Width(), target_->Height(), 0.0f, 1.0f};
   // Depth testing starts on exactly when the render target carries a z-buffer.
   state_.renderStates[D3DRENDERSTATE_ZENABLE] = target_->AttachedZBuffer() ? 1u : 0u;
+  state_.version = state_.worldVersion = 1;  // the pipeline may keep what it derives between draws
   const int32_t threads = ThePlatformState().renderThreads;
   if (threads > 1) {
     raster_.SetThreads(threads);
@@ -124,7 +125,7 @@ void Direct3DDevice7::UseRenderThreads(int32_t threads) {
 
 void Direct3DDevice7::FlushIfOpen(const DirectDrawSurface7* z) {
   bool open = target_->PixelsOpen() || (z && z->PixelsOpen());
-  for (const auto& t : textures_) open = open || (t && t->PixelsOpen());
+  for (int i = 0; i < stagesBound_; ++i) open = open || (textures_[i] && textures_[i]->PixelsOpen());
   if (open) raster_.Flush();
 }
 
@@ -244,30 +245,32 @@ void Direct3DDevice7::CheckDraw(int32_t type, int32_t fvf, int32_t stride) {
   if (target_->Lost()) rt::RaisePlatform(DDERR_SURFACELOST);
 }
 
-// The views are refreshed in place on every draw (a surface's pixels, size and key may change
-// between draws by other means); once a view has its level this allocates nothing.
+// The views are refreshed on every draw (a surface's pixels, size and key may change between
+// draws by other means); a view that moved counts as a change of state. Once a view has its
+// level this allocates nothing.
 void Direct3DDevice7::BindTextures() {
-  bool keying = state_.renderStates[D3DRENDERSTATE_COLORKEYENABLE] != 0;
-  for (int i = 0; i < raster::kStageCount; ++i) {
+  const bool keying = state_.renderStates[D3DRENDERSTATE_COLORKEYENABLE] != 0;
+  bool changed = false;
+  for (int i = 0; i < stagesBound_; ++i) {
     const DirectDrawSurface7* t = textures_[i].get();
-    if (!t) {
-      state_.textures[i] = nullptr;
-      continue;
-    }
+    if (!t) continue;  // SetTexture unbound its view
     raster::Texture& v = textureViews_[i];
-    if (v.levels.size() == 1)
-      v.levels[0] = t->View();
-    else
-      v.levels.assign(1, t->View());
-    v.colorKeyEnabled = keying && t->HasSourceColorKey();
-    if (v.colorKeyEnabled) {
-      DDCOLORKEY key;
-      t->GetColorKey(DDCKEY_SRCBLT, key);
-      v.colorKeyLow = static_cast<uint32_t>(key.low);
-      v.colorKeyHigh = static_cast<uint32_t>(key.high);
-    }
+    const win::PixelView view = t->View();
+    DDCOLORKEY key{0, 0};
+    const bool keyed = keying && t->HasSourceColorKey();
+    if (keyed) t->GetColorKey(DDCKEY_SRCBLT, key);
+    const uint32_t low = keyed ? static_cast<uint32_t>(key.low) : v.colorKeyLow;
+    const uint32_t high = keyed ? static_cast<uint32_t>(key.high) : v.colorKeyHigh;
+    if (state_.textures[i] == &v && v.levels.size() == 1 && v.levels[0] == view && v.colorKeyEnabled == keyed &&
+        v.colorKeyLow == low && v.colorKeyHigh == high)
+      continue;
+    v.levels.assign(1, view);
+    v.colorKeyEnabled = keyed;
+    v.colorKeyLow = low, v.colorKeyHigh = high;
     state_.textures[i] = &v;
+    changed = true;
   }
+  if (changed) Changed();
 }
 
 void Direct3DDevice7::DrawPrimitive(int32_t type, int32_t fvf, const void* vertices, int32_t available, int32_t count,
@@ -278,8 +281,9 @@ void Direct3DDevice7::DrawPrimitive(int32_t type, int32_t fvf, const void* verti
 
 void Direct3DDevice7::DrawPrimitiveRaw(int32_t type, int32_t fvf, const void* v, int32_t stride, int32_t available,
                                        int32_t count, int32_t flags) {
-  Record("DrawPrimitive", {static_cast<double>(type), static_cast<double>(fvf), static_cast<double>(count),
-                           static_cast<double>(flags)});
+  if (TraceOn())
+    Record("DrawPrimitive", {static_cast<double>(type), static_cast<double>(fvf), static_cast<double>(count),
+                             static_cast<double>(flags)});
   CheckDraw(type, fvf, stride);
   if (count < 0 || count > available || (count > 0 && !v)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   if (count == 0) return;
@@ -302,8 +306,9 @@ void Direct3DDevice7::DrawIndexedPrimitive(int32_t type, int32_t fvf, const void
 void Direct3DDevice7::DrawIndexedPrimitiveRaw(int32_t type, int32_t fvf, const void* v, int32_t stride,
                                               int32_t vAvailable, int32_t vCount, const uint16_t* idx,
                                               int32_t iAvailable, int32_t iCount, int32_t flags) {
-  Record("DrawIndexedPrimitive", {static_cast<double>(type), static_cast<double>(fvf), static_cast<double>(vCount),
-                                  static_cast<double>(iCount), static_cast<double>(flags)});
+  if (TraceOn())
+    Record("DrawIndexedPrimitive", {static_cast<double>(type), static_cast<double>(fvf), static_cast<double>(vCount),
+                                    static_cast<double>(iCount), static_cast<double>(flags)});
   CheckDraw(type, fvf, stride);
   if (vCount < 0 || vCount > vAvailable || iCount < 0 || iCount > iAvailable || (vCount > 0 && !v) ||
       (iCount > 0 && !idx))
@@ -380,6 +385,7 @@ void Direct3DDevice7::SetLight(int32_t index, const D3DLIGHT7& light) {
   if (light.dltType < D3DLIGHT_POINT || light.dltType > D3DLIGHT_DIRECTIONAL) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   LightSlot(index).light = light;
   lightSet_[static_cast<size_t>(index)] = true;
+  Changed();
 }
 
 void Direct3DDevice7::GetLight(int32_t index, D3DLIGHT7& light) {
@@ -391,6 +397,7 @@ void Direct3DDevice7::GetLight(int32_t index, D3DLIGHT7& light) {
 void Direct3DDevice7::LightEnable(int32_t index, rt::Boolean enable) {
   Record("LightEnable", {static_cast<double>(index), static_cast<double>(enable)});
   LightSlot(index).enabled = enable != 0;
+  Changed();
 }
 
 rt::Boolean Direct3DDevice7::GetLightEnable(int32_t index) {
@@ -409,6 +416,7 @@ void Direct3DDevice7::SetMaterial(const D3DMATERIAL7& material) {
     RecordArgs("SetMaterial", a);
   }
   state_.material = material;
+  Changed();
 }
 
 void Direct3DDevice7::GetMaterial(D3DMATERIAL7& material) {
@@ -421,7 +429,7 @@ void Direct3DDevice7::GetMaterial(D3DMATERIAL7& material) {
 void Direct3DDevice7::SetRenderState(int32_t state, int32_t value) {
   Record("SetRenderState", {static_cast<double>(state), static_cast<double>(value)});
   if (state >= 0 && state < raster::kRenderStateCount)
-    state_.renderStates[state] = static_cast<uint32_t>(value);
+    Set(state_.renderStates[state], static_cast<uint32_t>(value));
   else
     extraRenderStates_[state] = static_cast<uint32_t>(value);
 }
@@ -436,7 +444,7 @@ int32_t Direct3DDevice7::GetRenderState(int32_t state) {
 void Direct3DDevice7::SetRenderStateSingle(int32_t state, float value) {
   Record("SetRenderStateSingle", {static_cast<double>(state), value});
   if (state >= 0 && state < raster::kRenderStateCount)
-    state_.renderStates[state] = FloatBits(value);
+    Set(state_.renderStates[state], FloatBits(value));
   else
     extraRenderStates_[state] = FloatBits(value);
 }
@@ -455,6 +463,12 @@ void Direct3DDevice7::SetTexture(int32_t stage, const rt::Ref<DirectDrawSurface7
   if (stage < 0 || stage >= raster::kStageCount) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   if (texture && texture->IsZBuffer()) rt::RaisePlatform(DDERR_INVALIDPIXELFORMAT);
   textures_[stage] = texture;
+  if (!texture && state_.textures[stage]) {
+    state_.textures[stage] = nullptr;
+    Changed();
+  }
+  stagesBound_ = raster::kStageCount;
+  while (stagesBound_ > 0 && !textures_[stagesBound_ - 1]) --stagesBound_;
 }
 
 rt::Ref<DirectDrawSurface7> Direct3DDevice7::GetTexture(int32_t stage) {
@@ -466,7 +480,7 @@ rt::Ref<DirectDrawSurface7> Direct3DDevice7::GetTexture(int32_t stage) {
 void Direct3DDevice7::SetTextureStageState(int32_t stage, int32_t type, int32_t value) {
   Record("SetTextureStageState", {static_cast<double>(stage), static_cast<double>(type), static_cast<double>(value)});
   if (stage >= 0 && stage < raster::kStageCount && type >= 0 && type < raster::kStageStateCount)
-    state_.stageStates[stage][type] = static_cast<uint32_t>(value);
+    Set(state_.stageStates[stage][type], static_cast<uint32_t>(value));
   else
     extraStageStates_[{stage, type}] = static_cast<uint32_t>(value);
 }
@@ -488,9 +502,18 @@ void Direct3DDevice7::SetTransform(int32_t state, const D3DMATRIX& matrix) {
     RecordArgs("SetTransform", a);
   }
   switch (state) {
-    case D3DTRANSFORMSTATE_WORLD: state_.world = matrix; break;
-    case D3DTRANSFORMSTATE_VIEW: state_.view = matrix; break;
-    case D3DTRANSFORMSTATE_PROJECTION: state_.projection = matrix; break;
+    case D3DTRANSFORMSTATE_WORLD:
+      state_.world = matrix;
+      ++state_.worldVersion;
+      break;
+    case D3DTRANSFORMSTATE_VIEW:
+      state_.view = matrix;
+      Changed();
+      break;
+    case D3DTRANSFORMSTATE_PROJECTION:
+      state_.projection = matrix;
+      Changed();
+      break;
     default:
       if (state < 16 || state > 23) rt::RaisePlatform(DDERR_INVALIDPARAMS);
       textureTransforms_[state] = matrix;
@@ -520,6 +543,7 @@ void Direct3DDevice7::SetViewport(const D3DVIEWPORT7& vp) {
     rt::RaisePlatform(DDERR_INVALIDPARAMS);
   if (!(vp.minz >= 0.0f && vp.minz <= vp.maxz && vp.maxz <= 1.0f)) rt::RaisePlatform(DDERR_INVALIDPARAMS);
   state_.viewport = vp;
+  Changed();
 }
 
 void Direct3DDevice7::GetViewport(D3DVIEWPORT7& vp) {

@@ -181,12 +181,20 @@ class Direct3DDevice7 : public rt::Object {
   void Record(const char* name, std::initializer_list<double> args);
   void RecordArgs(const char* name, const std::vector<double>& args);
   raster::Light& LightSlot(int32_t index);
+  /// A state draws depend on changed (see raster::DeviceState::version).
+  void Changed() { ++state_.version; }
+  void Set(uint32_t& slot, uint32_t value) {
+    if (slot == value) return;
+    slot = value;
+    Changed();
+  }
 
   int32_t kind_;
   rt::Ref<DirectDrawSurface7> target_;
   raster::DeviceState state_;
   raster::Rasterizer raster_;
   rt::Ref<DirectDrawSurface7> textures_[raster::kStageCount];
+  int32_t stagesBound_ = 0;  // one past the last stage with a texture
   raster::Texture textureViews_[raster::kStageCount];
   std::vector<bool> lightSet_;
   std::map<int32_t, uint32_t> extraRenderStates_;

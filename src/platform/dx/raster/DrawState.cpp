@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "platform/dx/DXErrors.hpp"
 
 namespace korva::dx::raster::detail {
@@ -257,15 +259,36 @@ void SetAlphaTestAndBlend(const uint32_t* rs, DrawCtx& c) {
   c.lateZ = c.alphaTest || c.keyKill;
 }
 
-// WORLD * VIEW, WORLD * VIEW * PROJECTION and the normal matrix.
-void SetTransforms(const DeviceState& s, VertexCtx& v) {
-  float wv[16], wvp[16];
-  Mul(s.world, s.view, wv);
-  Mul(FromArray(wv), s.projection, wvp);
-  std::memcpy(v.wv, wv, sizeof(wv));
-  std::memcpy(v.wvp, wvp, sizeof(wvp));
-  // Normals go through the inverse transpose of the upper 3x3 of WORLD * VIEW.
-  const float* a = wv;
+// Mul a row at a time: each element is summed in the same order and rounded the same way, so
+// the products are the same bits. For the draws that change only the world transform.
+__attribute__((target("avx2"))) void MulRows(const float* a, const float* b, float* out) {
+  __m256d rb[4];
+  for (int k = 0; k < 4; ++k) rb[k] = _mm256_cvtps_pd(_mm_loadu_ps(b + 4 * k));
+  for (int r = 0; r < 4; ++r) {
+    const __m256d ra = _mm256_cvtps_pd(_mm_loadu_ps(a + 4 * r));
+    __m256d s = _mm256_setzero_pd();
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_permute4x64_pd(ra, 0x00), rb[0]));
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_permute4x64_pd(ra, 0x55), rb[1]));
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_permute4x64_pd(ra, 0xAA), rb[2]));
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_permute4x64_pd(ra, 0xFF), rb[3]));
+    _mm_storeu_ps(out + 4 * r, _mm256_cvtpd_ps(s));
+  }
+}
+
+}  // namespace
+
+void SetTransforms(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection, VertexCtx& v) {
+  if (v.rhw) return;  // the vertices come transformed
+  if (BestIsa() == Isa::Avx2) {
+    MulRows(&world.m11, &view.m11, v.wv);
+    MulRows(v.wv, &projection.m11, v.wvp);
+  } else {
+    Mul(world, view, v.wv);
+    Mul(FromArray(v.wv), projection, v.wvp);
+  }
+  // Lit normals go through the inverse transpose of the upper 3x3 of WORLD * VIEW.
+  if (!v.lighting || v.normalOff < 0) return;
+  const float* a = v.wv;
   double m00 = a[0], m01 = a[1], m02 = a[2], m10 = a[4], m11 = a[5], m12 = a[6], m20 = a[8], m21 = a[9], m22 = a[10];
   double c00 = m11 * m22 - m12 * m21, c01 = m12 * m20 - m10 * m22, c02 = m10 * m21 - m11 * m20;
   double c10 = m02 * m21 - m01 * m22, c11 = m00 * m22 - m02 * m20, c12 = m01 * m20 - m00 * m21;
@@ -281,6 +304,8 @@ void SetTransforms(const DeviceState& s, VertexCtx& v) {
     std::memcpy(v.nrm, id, sizeof(id));
   }
 }
+
+namespace {
 
 // A light in camera space; false when it lights nothing.
 bool CameraLight(const D3DLIGHT7& l, const D3DMATRIX& V, LightV& o) {
@@ -405,8 +430,8 @@ int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode,
   SetPlanes(wantSets, c);
   SetAlphaTestAndBlend(s.renderStates, c);
   ChooseFunctions(c);
-  SetTransforms(s, d.v);
   SetLighting(s, c, d.v, lights);
+  SetTransforms(s.world, s.view, s.projection, d.v);
   SetScreenMap(s.viewport, d.v, d.m);
   drawable = true;
   return DD_OK;

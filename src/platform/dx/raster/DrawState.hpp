@@ -20,6 +20,10 @@ struct DrawSetup {
 int32_t BuildDraw(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode, std::vector<LightV>& lights,
                   DrawSetup& d, bool& drawable);
 
+// WORLD * VIEW, WORLD * VIEW * PROJECTION and the normal matrix (when lit normals read it): all
+// of a draw's setup that depends on the world transform. v's layout and lighting are set.
+void SetTransforms(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection, VertexCtx& v);
+
 // A view the pipeline can read or write: pixels, a size and a pitch that holds a row.
 bool UsableView(const win::PixelView& v);
 

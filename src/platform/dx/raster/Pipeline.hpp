@@ -195,6 +195,7 @@ Isa ActiveIsa();
 // The fused kernels for the draws set up from now on (tests compare them with the general path;
 // KORVA_NO_FAST_FILL in the environment starts with them off); returns the previous choice.
 bool UseFastFill(bool on);
+bool FastFillActive();
 
 }  // namespace korva::dx::raster::detail
 

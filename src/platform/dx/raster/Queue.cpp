@@ -7,32 +7,52 @@ namespace korva::dx::raster {
 
 using namespace detail;
 
-void Rasterizer::Impl::Enqueue(const RenderTarget& t, const DrawSetup& d, int32_t type, int32_t count,
-                               const uint8_t* data, int32_t stride, int lo, int hi, const uint16_t* indices) {
+void Rasterizer::Impl::Enqueue(const DeviceState& s, const RenderTarget& t, const DrawSetup& d, int32_t type,
+                               int32_t count, const uint8_t* data, int32_t stride, int lo, int hi,
+                               const uint16_t* indices) {
   Reserve(t, static_cast<size_t>(hi - lo + 1));
-  Queued q;
-  q.ctx = AddCtx(d.c);
+  if (vertexStates.empty() || lastVertexSerial != ctxSerial) {
+    VertexState& vs = vertexStates.emplace_back();
+    vs.v = d.v;
+    vs.v.lights = nullptr;
+    vs.m = d.m;
+    vs.view = s.view, vs.projection = s.projection;
+    vs.light = lightStore.size();
+    lightStore.insert(lightStore.end(), d.v.lights, d.v.lights + d.v.lightCount);
+    lastVertexSerial = ctxSerial;
+  }
+  Queued& q = queue.emplace_back();
+  q.ctx = AddCtx(d.c, ctxSerial);
   q.type = type;
   q.count = count;
   q.indexed = indices != nullptr;
   q.nv = hi - lo + 1;
-  q.vtx = vertexBytes.size();
-  vertexBytes.insert(vertexBytes.end(), data + static_cast<size_t>(lo) * stride,
-                     data + (static_cast<size_t>(hi) + 1) * stride);
-  q.idx = indexStore.size();
-  if (indices) {
-    indexStore.resize(q.idx + static_cast<size_t>(count));
-    uint16_t* dst = indexStore.data() + q.idx;
-    for (int32_t i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(indices[i] - lo);
+  // Consecutive draws of the same records and indices (a model drawn at many places) share
+  // one copy of them.
+  const uint8_t* records = data + static_cast<size_t>(lo) * stride;
+  const size_t bytes = static_cast<size_t>(q.nv) * static_cast<size_t>(stride);
+  if (lastVtxBytes != bytes || std::memcmp(vertexBytes.data() + lastVtx, records, bytes) != 0) {
+    lastVtx = vertexBytes.size(), lastVtxBytes = bytes;
+    vertexBytes.insert(vertexBytes.end(), records, records + bytes);
   }
-  q.light = lightStore.size();
-  lightStore.insert(lightStore.end(), d.v.lights, d.v.lights + d.v.lightCount);
+  q.vtx = lastVtx;
+  q.idx = 0;
+  if (indices) {
+    const size_t n = static_cast<size_t>(count);
+    if (lo != 0 || lastIdxCount != n || std::memcmp(indexStore.data() + lastIdx, indices, n * sizeof(uint16_t)) != 0) {
+      lastIdx = indexStore.size(), lastIdxCount = n;
+      indexStore.insert(indexStore.end(), indices, indices + n);
+      if (lo != 0) {
+        uint16_t* dst = indexStore.data() + lastIdx;
+        for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint16_t>(dst[i] - lo);
+      }
+    }
+    q.idx = lastIdx;
+  }
+  q.vertexState = vertexStates.size() - 1;
   q.slots = Slots(type, count);
-  q.v = d.v;
-  q.v.lights = nullptr;
-  q.m = d.m;
+  q.world = s.world;
   queuedVertices += static_cast<size_t>(q.nv);
-  queue.push_back(q);
 }
 
 void Rasterizer::Impl::RunSetup(SetupTask& task) {
@@ -55,7 +75,7 @@ void Rasterizer::Impl::RunSetup(SetupTask& task) {
     }
     const uint16_t* ix = indexStore.data() + q.idx;
     const uint32_t ctx = q.ctx;
-    Setup su(c, q.m);
+    Setup su(c, vertexStates[q.vertexState].m);
     auto emit = [&](Prim* out, int n) {
       for (int k = 0; k < n; ++k) {
         Prim& p = out[k];
@@ -207,7 +227,9 @@ void Rasterizer::Impl::Flush() {
   queue.clear();
   vertexBytes.clear();
   indexStore.clear();
+  lastVtxBytes = lastIdxCount = 0;
   lightStore.clear();
+  vertexStates.clear();
   ctxBytes.clear();
   lastCtxSize = 0;
   queuedVertices = 0;

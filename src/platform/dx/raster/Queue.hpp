@@ -95,6 +95,20 @@ struct Rasterizer::Impl {
   std::vector<ClipVert> verts;  // vertices of an immediate draw
   std::vector<LightV> lights;
   DrawSetup setup;
+  // What `setup` was derived from (DeviceState::version): a draw with the same key takes it as
+  // it is, one that differs only in the world transform renews the transforms alone.
+  struct SetupKey {
+    const DeviceState* state = nullptr;  // null: nothing kept
+    uint64_t version = 0, worldVersion = 0;
+    uint32_t fvf = 0;
+    RenderTarget target;
+    Isa isa = Isa::Baseline;
+    bool fastFill = false;
+  } setupKey;
+  int32_t setupResult = 0;
+  bool setupDrawable = false;
+  bool transformsStale = false;  // the world transform moved since setup.v's were made
+  uint64_t ctxSerial = 0;  // raised whenever setup is derived anew
 
   // The queue (with worker threads): draws keep copies of their vertex records, indices and
   // lights, and are transformed, set up, binned and drawn by Flush().
@@ -105,19 +119,31 @@ struct Rasterizer::Impl {
     int32_t nv;          // vertex records kept (those the draw references)
     size_t vtx;          // offset of the records in vertexBytes
     size_t idx;          // offset of the indices (less the lowest one) in indexStore
-    size_t light;        // offset of the lights in lightStore
+    size_t vertexState;  // index in vertexStates
     int64_t slots;       // primitive positions
     int64_t clip = -1;   // offset of the processed vertices in clipStore (big draws)
-    VertexCtx v;
-    ScreenMap m;
+    D3DMATRIX world;     // the transforms are made from it where the vertices are processed
   };
   std::vector<Queued> queue;
+  // The vertex stage of queued draws but their world transforms: consecutive draws set up
+  // alike (the same ctxSerial) share one.
+  struct VertexState {
+    VertexCtx v;
+    ScreenMap m;
+    D3DMATRIX view, projection;
+    size_t light;  // offset of the lights in lightStore
+  };
+  std::vector<VertexState> vertexStates;
+  uint64_t lastVertexSerial = 0;
   // Contexts of the queued draws, each up to its last used stage; a draw with the same
   // context as the draw before it shares that one.
   std::vector<uint8_t> ctxBytes;
   size_t lastCtx = 0, lastCtxSize = 0;
+  uint64_t lastCtxSerial = 0;  // ctxSerial of the last context added
   std::vector<uint8_t> vertexBytes;
   std::vector<uint16_t> indexStore;
+  size_t lastVtx = 0, lastVtxBytes = 0;  // the records and indices queued last (0 bytes: none)
+  size_t lastIdx = 0, lastIdxCount = 0;
   std::vector<LightV> lightStore;
   std::vector<ClipVert> clipStore;
   size_t queuedVertices = 0;
@@ -188,14 +214,18 @@ struct Rasterizer::Impl {
   bool Writes(const void* pixels) const {
     return pixels && !queue.empty() && (queuedTarget.color.bits == pixels || queuedTarget.depth.bits == pixels);
   }
-  // A new context: the texture levels its stages sample are referenced.
-  uint32_t AddCtx(const DrawCtx& c) {
+  // The context of setup.c (derived at ctxSerial `serial`); a new one references the texture
+  // levels its stages sample.
+  uint32_t AddCtx(const DrawCtx& c, uint64_t serial) {
     const size_t size = CtxBytes(c);
-    if (lastCtxSize == size && SameCtx(Ctx(static_cast<uint32_t>(lastCtx)), c)) return static_cast<uint32_t>(lastCtx);
+    if (lastCtxSize == size && (lastCtxSerial == serial || SameCtx(Ctx(static_cast<uint32_t>(lastCtx)), c))) {
+      lastCtxSerial = serial;
+      return static_cast<uint32_t>(lastCtx);
+    }
     const size_t at = ctxBytes.size();
     ctxBytes.resize(at + ((size + 15) & ~size_t(15)));
     std::memcpy(ctxBytes.data() + at, &c, size);
-    lastCtx = at, lastCtxSize = size;
+    lastCtx = at, lastCtxSize = size, lastCtxSerial = serial;
     for (int i = 0; i < c.nStages; ++i)
       if (c.st[i].sample)
         for (int k = 0; k < c.st[i].s.levels; ++k) Reference(c.st[i].s.level[k].bits);
@@ -215,11 +245,13 @@ struct Rasterizer::Impl {
       tilesY = (t.color.height + kTile - 1) >> kTileShift;
     }
   }
-  void Enqueue(const RenderTarget& t, const DrawSetup& d, int32_t type, int32_t count, const uint8_t* data, int32_t stride,
-               int lo, int hi, const uint16_t* indices);
+  void Enqueue(const DeviceState& s, const RenderTarget& t, const DrawSetup& d, int32_t type, int32_t count,
+               const uint8_t* data, int32_t stride, int lo, int hi, const uint16_t* indices);
   void ProcessQueued(const Queued& q, int first, int count, ClipVert* out) const {
-    VertexCtx v = q.v;
-    v.lights = lightStore.data() + q.light;
+    const VertexState& vs = vertexStates[q.vertexState];
+    VertexCtx v = vs.v;
+    v.lights = lightStore.data() + vs.light;
+    SetTransforms(q.world, vs.view, vs.projection, v);
     ProcessVertices(v, vertexBytes.data() + q.vtx, first, count, out);
   }
   void RunSetup(SetupTask& task);
@@ -231,6 +263,8 @@ struct Rasterizer::Impl {
       for (int i = 0; i < runCount; ++i) fn(i, 0);
   }
 
+  // Derives (or keeps) `setup` for a draw; BuildDraw's result.
+  int32_t Prepare(const DeviceState& state, const RenderTarget& target, uint32_t fvfCode, bool& drawable);
   int32_t Draw(const DeviceState& state, const RenderTarget& target, int32_t type, uint32_t fvfCode,
                const void* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount);
 };

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +50,24 @@ void FillRect(const win::PixelView& v, bool depth, uint32_t value, int x0, int y
   }
 }
 
+// The lowest and highest of n > 0 indices, eight at a time (the unsigned order is the signed
+// order of the values less 0x8000).
+void IndexRange(const uint16_t* idx, int32_t n, uint32_t& lo, uint32_t& hi) {
+  const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+  __m128i mn = _mm_set1_epi16(0x7FFF), mx = _mm_set1_epi16(static_cast<short>(0x8000));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(idx + i)), bias);
+    mn = _mm_min_epi16(mn, v), mx = _mm_max_epi16(mx, v);
+  }
+  alignas(16) uint16_t a[8], b[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(a), _mm_xor_si128(mn, bias));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b), _mm_xor_si128(mx, bias));
+  lo = 0xFFFF, hi = 0;
+  for (int k = 0; k < 8; ++k) lo = std::min<uint32_t>(lo, a[k]), hi = std::max<uint32_t>(hi, b[k]);
+  for (; i < n; ++i) lo = std::min<uint32_t>(lo, idx[i]), hi = std::max<uint32_t>(hi, idx[i]);
+}
+
 }  // namespace
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
@@ -73,10 +92,11 @@ bool Rasterizer::References(const void* pixels) const { return impl_->References
 bool Rasterizer::Writes(const void* pixels) const { return impl_->Writes(pixels); }
 int Rasterizer::QueuedDraws() const { return static_cast<int>(impl_->queue.size()); }
 
-int32_t Rasterizer::VertexSize(uint32_t code) {
+namespace {
+
+constexpr int32_t ComputeVertexSize(uint32_t code) {
   const uint32_t pos = code & fvf::POSITION_MASK;
   if (pos != fvf::XYZ && pos != fvf::XYZRHW) return 0;
-  if (code & ~uint32_t(0xFFF)) return 0;
   if (code & 0x1) return 0;
   if (pos == fvf::XYZRHW && (code & fvf::NORMAL)) return 0;
   const uint32_t tex = (code & fvf::TEXCOUNT_MASK) >> fvf::TEXCOUNT_SHIFT;
@@ -87,6 +107,40 @@ int32_t Rasterizer::VertexSize(uint32_t code) {
   if (code & fvf::DIFFUSE) size += 4;
   if (code & fvf::SPECULAR) size += 4;
   return size + static_cast<int32_t>(tex) * 8;
+}
+
+// Every code below 0x1000 (the device asks for each draw, three times on its way down).
+constexpr auto kVertexSizes = [] {
+  std::array<uint8_t, 0x1000> t{};
+  for (uint32_t c = 0; c < t.size(); ++c) t[c] = static_cast<uint8_t>(ComputeVertexSize(c));
+  return t;
+}();
+
+}  // namespace
+
+int32_t Rasterizer::VertexSize(uint32_t code) { return code < kVertexSizes.size() ? kVertexSizes[code] : 0; }
+
+int32_t Rasterizer::Impl::Prepare(const DeviceState& s, const RenderTarget& t, uint32_t fvfCode, bool& drawable) {
+  const Isa isa = ActiveIsa();
+  const bool fastFill = FastFillActive();
+  SetupKey& k = setupKey;
+  if (k.state == &s && k.version == s.version && k.fvf == fvfCode && k.isa == isa && k.fastFill == fastFill &&
+      SameTarget(k.target, t)) {
+    if (k.worldVersion != s.worldVersion) {
+      k.worldVersion = s.worldVersion;
+      transformsStale = true;  // made where the vertices are processed
+    }
+    drawable = setupDrawable;
+    return setupResult;
+  }
+  setupResult = BuildDraw(s, t, fvfCode, lights, setup, drawable);
+  setupDrawable = drawable;
+  transformsStale = false;
+  ++ctxSerial;
+  k.state = s.version != 0 ? &s : nullptr;
+  k.version = s.version, k.worldVersion = s.worldVersion;
+  k.fvf = fvfCode, k.target = t, k.isa = isa, k.fastFill = fastFill;
+  return setupResult;
 }
 
 int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& target, int32_t type, uint32_t fvfCode,
@@ -103,11 +157,8 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
   if (indexed && !indices) return DDERR_INVALIDPARAMS;
   int lo = 0, hi = vertexCount - 1;
   if (indexed) {
-    uint32_t mn = 0xFFFF, mx = 0;
-    for (int32_t i = 0; i < indexCount; ++i) {
-      mn = std::min<uint32_t>(mn, indices[i]);
-      mx = std::max<uint32_t>(mx, indices[i]);
-    }
+    uint32_t mn, mx;
+    IndexRange(indices, indexCount, mn, mx);
     if (static_cast<int64_t>(mx) >= vertexCount) return DDERR_INVALIDPARAMS;
     lo = static_cast<int>(mn), hi = static_cast<int>(mx);
   }
@@ -115,18 +166,22 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
   if (count < kMinCount[type]) return DD_OK;
 
   bool drawable = false;
-  const int32_t hr = BuildDraw(state, target, fvfCode, lights, setup, drawable);
+  const int32_t hr = Prepare(state, target, fvfCode, drawable);
   if (hr != DD_OK || !drawable) return hr;
   const uint8_t* data = static_cast<const uint8_t*>(vertices);
 
   if (Queueing()) {
-    Enqueue(target, setup, type, count, data, stride, lo, hi, indexed ? indices : nullptr);
+    Enqueue(state, target, setup, type, count, data, stride, lo, hi, indexed ? indices : nullptr);
     if (!deferred) Flush();
     return DD_OK;
   }
 
   // Without workers: transform, set up and draw at once over the whole viewport.
   const DrawCtx& c = setup.c;
+  if (transformsStale) {
+    SetTransforms(state.world, state.view, state.projection, setup.v);
+    transformsStale = false;
+  }
   const int nv = hi - lo + 1;
   if (verts.size() < static_cast<size_t>(nv)) verts.resize(static_cast<size_t>(nv));
   ProcessVertices(setup.v, data, lo, nv, verts.data());

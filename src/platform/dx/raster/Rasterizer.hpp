@@ -38,6 +38,11 @@ struct DeviceState {
   D3DMATERIAL7 material;
   std::vector<Light> lights;  // indexed by light index
   const Texture* textures[kStageCount] = {};
+  // Change counters that let the pipeline keep what it derived for the draw before: whoever
+  // keeps the record raises `version` when anything above but the world transform changes (a
+  // texture's views included) and `worldVersion` when the world transform does. 0 (the
+  // default) keeps nothing: every draw derives its states afresh.
+  uint64_t version = 0, worldVersion = 0;
 
   // The DirectX 7 defaults (identity transforms, ZENABLE on, CULLMODE CCW, stage 0 MODULATE...).
   static DeviceState Defaults();

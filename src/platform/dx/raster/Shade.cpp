@@ -39,6 +39,7 @@ Isa BestIsa() {
 }
 
 bool UseFastFill(bool on) { return FastFillOn().exchange(on); }
+bool FastFillActive() { return FastFillOn().load(std::memory_order_relaxed); }
 
 namespace sse2 {
 void FastFillFor(DrawCtx& c) {
