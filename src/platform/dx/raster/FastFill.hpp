@@ -598,6 +598,15 @@ struct FastFill : SimdOps<S> {
     [[gnu::always_inline]] void WriteColor(int live, vu px, vu old, int bytes) const { Write(c.color, live, px, old, bytes); }
   };
 
+  // As the general path: the stage's result towards the fog colour by factor f, then the
+  // write's clamp. Out of line, so that draws without fog keep their registers.
+  [[gnu::noinline]] static void Fog(const Plan& pl, vf f, vf& r, vf& g, vf& bl) {
+    const vf nf = Splat(1.0f) - f;
+    r = Sat(r * f + pl.fogColor[0] * nf);
+    g = Sat(g * f + pl.fogColor[1] * nf);
+    bl = Sat(bl * f + pl.fogColor[2] * nf);
+  }
+
   // One group of kL pixels, lanes `live` covered; plane(k) is the value of plane k at them.
   template <TargetKind T, Blend B, win::PixelFormat F, class At, class PlaneAt>
   [[gnu::always_inline]] static void Group(const DrawCtx& c, const Plan& pl, const PlaneAt& plane, int live,
@@ -644,13 +653,7 @@ struct FastFill : SimdOps<S> {
       default: a = Op(pl.aop, arg(pl.a1, 3), arg(pl.a2, 3)); break;
     }
     r = Sat(r), g = Sat(g), bl = Sat(bl), a = Sat(a);
-    if (pl.fog) {
-      // As the general path: the stage's result towards the fog colour, then the write's clamp.
-      const vf f = Sat(plane(kFog) * w), nf = Splat(1.0f) - f;
-      r = Sat(r * f + pl.fogColor[0] * nf);
-      g = Sat(g * f + pl.fogColor[1] * nf);
-      bl = Sat(bl * f + pl.fogColor[2] * nf);
-    }
+    if (pl.fog) Fog(pl, Sat(plane(kFog) * w), r, g, bl);
     if (pl.alphaFunc != cmp::ALWAYS) live &= MoveMask(Compare(pl.alphaFunc, ToU(a * k255 + half), pl.alphaRef));
     if (c.keyKill) live &= ~MoveMask(keep < Splat(0.5f));
     if (!live) return;
