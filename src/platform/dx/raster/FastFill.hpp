@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "platform/dx/raster/Pipeline.hpp"
+#include "platform/dx/raster/ShadeKernels.hpp"
 #include "platform/dx/raster/SimdTraits.hpp"
 
 namespace korva::dx::raster::detail {
@@ -33,6 +34,7 @@ struct FastFill : SimdOps<S> {
   using S::MoveMask;
   using S::Splat;
   using S::SplatI;
+  using Ops::Imax;
   using Ops::Imin;
   using Ops::SplatU;
   using Ops::ToF;
@@ -53,6 +55,7 @@ struct FastFill : SimdOps<S> {
   using Ops::Store32;
   using Ops::ToI;
   using Ops::ToU;
+  using Stage = ShadeStage<S>;
   static_assert(kBatch % kL == 0, "a batch holds whole vectors");
 
   // ---------------------------------------------------------------------------------------------
@@ -195,11 +198,12 @@ struct FastFill : SimdOps<S> {
     }
   }
   // Writes depth q of the lanes in `live` (24-bit depth keeps the stencil byte of `stored`).
-  [[gnu::always_inline]] static void WriteDepth(const DrawCtx& c, bool small, const Batch& b, int i, bool run, int live, vu q, vu stored) {
+  template <class At>
+  [[gnu::always_inline]] static void WriteDepth(const DrawCtx& c, const At& at, int live, vu q, vu stored) {
     const int bytes = c.depthKind == DepthKind::Z16 ? 2 : 4;
     vu nv = q;
     if (c.depthKind == DepthKind::Z24S8) nv = (q << 8) | (stored & SplatU(0xFF));
-    WritePixels(c.depth, small, b, i, run, live, nv, stored, bytes);
+    at.WriteDepth(live, nv, stored, bytes);
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -415,6 +419,18 @@ struct FastFill : SimdOps<S> {
       a = T == TargetKind::A8888 ? ToF(t >> 24) * k : Splat(1.0f);
     }
   }
+  // Every channel byte b comes back from b / 255 as the target's write rounds it, so that a
+  // blend that returns the destination exactly writes the same bytes.
+  static bool RoundTripExact() {
+    static const bool exact = [] {
+      for (uint32_t b = 0; b < 256; ++b) {
+        volatile float d = static_cast<float>(b) * (1.0f / 255.0f);
+        if (static_cast<uint32_t>(d * 255.0f + 0.5f) != b) return false;
+      }
+      return true;
+    }();
+    return exact;
+  }
   // s * fs + d * fd for the blend's factors, as the general path's blender computes it.
   template <Blend B>
   [[gnu::always_inline]] static vf Mix(vf s, vf d, vf a) {
@@ -442,6 +458,8 @@ struct FastFill : SimdOps<S> {
     int cop, aop, c1, c2, a1, a2;
     Form color, alpha;
     bool needDiffuse;
+    bool fog;      // vertex fog: the factor's plane blends towards the fog colour
+    vf fogColor[3];
     vf factor[4];
     int alphaFunc;
     vu alphaRef;
@@ -470,6 +488,8 @@ struct FastFill : SimdOps<S> {
     const bool alphaDiffuse = pl.aop == top::DISABLE || (pl.aop != top::SELECTARG2 && pl.a1 == kDiffuse) ||
                               (pl.aop != top::SELECTARG1 && pl.a2 == kDiffuse);
     pl.needDiffuse = colorDiffuse || alphaDiffuse;
+    pl.fog = c.fogKind == 1;
+    for (int k = 0; k < 3; ++k) pl.fogColor[k] = Splat(c.fogColor[k]);
     pl.color = FormOf(pl.cop, pl.c1, pl.c2);
     pl.alpha = pl.aop == top::DISABLE ? kDiff : FormOf(pl.aop, pl.a1, pl.a2);
     for (int k = 0; k < 4; ++k) pl.factor[k] = Splat(c.tfactor[k]);
@@ -484,139 +504,316 @@ struct FastFill : SimdOps<S> {
     return s.maxMip < 0 ? 0 : (s.maxMip > last ? last : s.maxMip);
   }
 
-  template <TargetKind T, Blend B, win::PixelFormat F>
-  static void Shade(const DrawCtx& c, const Prim& p, Batch& b) {
-    constexpr int bpp = T == TargetKind::RGB565 ? 2 : 4;
-    constexpr bool kAlphaOut = T == TargetKind::A8888;
-    Plan pl;
-    MakePlan(c, pl);
-    const int n = b.n;
-    const bool lateZ = c.lateZ;
-    const vf k255 = Splat(255.0f), half = Splat(0.5f);
-    // The planes of the primitive, splatted once for the batch.
-    struct Plane {
-      vf p0, p1, p2;
-      vf At(vf dx, vf dy) const { return p0 + p1 * dx + p2 * dy; }
-    };
+  // The planes of a primitive, splatted once.
+  struct Plane {
+    vf p0, p1, p2;
+    [[gnu::always_inline]] vf At(vf dx, vf dy) const { return p0 + p1 * dx + p2 * dy; }
+  };
+  // Depth, 1/w, u/w and v/w, the four diffuse channels and the fog factor over w.
+  enum : int { kZ, kQ, kU, kV, kD, kFog = kD + 4, kPlanes };
+  struct Planes {
+    Plane p[kPlanes];
+  };
+  static void MakePlanes(const DrawCtx& c, const Prim& p, Planes& pp) {
     auto plane = [&](int k) {
       const int slot = c.planeSrc[k];
       return Plane{Splat(p.pa[0][slot]), Splat(p.pa[1][slot]), Splat(p.pa[2][slot])};
     };
-    const Plane pz{Splat(p.pz[0]), Splat(p.pz[1]), Splat(p.pz[2])}, pq{Splat(p.pq[0]), Splat(p.pq[1]), Splat(p.pq[2])};
-    const Plane pu = plane(c.st[0].uPlane), pv = plane(c.st[0].uPlane + 1);
-    Plane pd[4];
-    for (int k = 0; k < 4; ++k) pd[k] = plane(c.pDiffuse + k);
+    pp.p[kZ] = Plane{Splat(p.pz[0]), Splat(p.pz[1]), Splat(p.pz[2])};
+    pp.p[kQ] = Plane{Splat(p.pq[0]), Splat(p.pq[1]), Splat(p.pq[2])};
+    pp.p[kU] = plane(c.st[0].uPlane), pp.p[kV] = plane(c.st[0].uPlane + 1);
+    for (int k = 0; k < 4; ++k) pp.p[kD + k] = plane(c.pDiffuse + k);
+    pp.p[kFog] = c.fogKind == 1 ? plane(c.pFog) : Plane{Splat(0.0f), Splat(0.0f), Splat(0.0f)};
+  }
+
+  // Where a group's pixels are in the buffers: lanes [i, i + kL) of a batch (m of them in it).
+  struct BatchAt {
+    const DrawCtx& c;
+    const Plan& pl;
+    const Batch& b;
+    int i, m;
+    bool run;
+    [[gnu::always_inline]] bool Whole() const { return run; }
+    [[gnu::always_inline]] vu ReadDepth(int bytes, int) const { return ReadPixels(c.depth, pl.depthSmall, b, i, m, run, bytes); }
+    [[gnu::always_inline]] vu ReadColor(int bytes, int) const { return ReadPixels(c.color, pl.colorSmall, b, i, m, run, bytes); }
+    [[gnu::always_inline]] void WriteDepth(int live, vu px, vu old, int bytes) const {
+      WritePixels(c.depth, pl.depthSmall, b, i, run, live, px, old, bytes);
+    }
+    [[gnu::always_inline]] void WriteColor(int live, vu px, vu old, int bytes) const {
+      WritePixels(c.color, pl.colorSmall, b, i, run, live, px, old, bytes);
+    }
+  };
+  // Or kL neighbours of row y from column x; whole when all of them lie in the area drawn, so
+  // that the group is read and written in one access (lanes not drawn keep their value).
+  struct RowAt {
+    const DrawCtx& c;
+    int x, y;
+    bool whole;
+    [[gnu::always_inline]] bool Whole() const { return whole; }
+    [[gnu::always_inline]] uint8_t* At(const win::PixelView& v, int bytes) const {
+      return v.bits + static_cast<intptr_t>(y) * v.pitch + static_cast<intptr_t>(x) * bytes;
+    }
+    [[gnu::always_inline]] vu Read(const win::PixelView& v, int bytes, int live) const {
+      const uint8_t* at = At(v, bytes);
+      if (whole) return bytes == 2 ? Load16(at) : Load32(at);
+      vu d = SplatU(0);
+      for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
+        const int l = __builtin_ctz(m);
+        if (bytes == 2) {
+          uint16_t t;
+          std::memcpy(&t, at + 2 * l, 2);
+          d[l] = t;
+        } else {
+          uint32_t t;
+          std::memcpy(&t, at + 4 * l, 4);
+          d[l] = t;
+        }
+      }
+      return d;
+    }
+    [[gnu::always_inline]] void Write(const win::PixelView& v, int live, vu px, vu old, int bytes) const {
+      uint8_t* at = At(v, bytes);
+      if (whole) {
+        if (live != kFull) px = (SplatI(live) & LaneBit()) != SplatI(0) ? px : old;
+        if (bytes == 2)
+          Store16(at, px);
+        else
+          Store32(at, px);
+        return;
+      }
+      for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
+        const int l = __builtin_ctz(m);
+        if (bytes == 2) {
+          const uint16_t t = static_cast<uint16_t>(px[l]);
+          std::memcpy(at + 2 * l, &t, 2);
+        } else {
+          const uint32_t t = px[l];
+          std::memcpy(at + 4 * l, &t, 4);
+        }
+      }
+    }
+    [[gnu::always_inline]] vu ReadDepth(int bytes, int live) const { return Read(c.depth, bytes, live); }
+    [[gnu::always_inline]] vu ReadColor(int bytes, int live) const { return Read(c.color, bytes, live); }
+    [[gnu::always_inline]] void WriteDepth(int live, vu px, vu old, int bytes) const { Write(c.depth, live, px, old, bytes); }
+    [[gnu::always_inline]] void WriteColor(int live, vu px, vu old, int bytes) const { Write(c.color, live, px, old, bytes); }
+  };
+
+  // As the general path: the stage's result towards the fog colour by factor f, then the
+  // write's clamp. Out of line, so that draws without fog keep their registers.
+  [[gnu::noinline]] static void Fog(const Plan& pl, vf f, vf& r, vf& g, vf& bl) {
+    const vf nf = Splat(1.0f) - f;
+    r = Sat(r * f + pl.fogColor[0] * nf);
+    g = Sat(g * f + pl.fogColor[1] * nf);
+    bl = Sat(bl * f + pl.fogColor[2] * nf);
+  }
+
+  // One group of kL pixels, lanes `live` covered; plane(k) is the value of plane k at them.
+  template <TargetKind T, Blend B, win::PixelFormat F, class At, class PlaneAt>
+  [[gnu::always_inline]] static void Group(const DrawCtx& c, const Plan& pl, const PlaneAt& plane, int live,
+                                           const At& at) {
+    constexpr int bpp = T == TargetKind::RGB565 ? 2 : 4;
+    constexpr bool kAlphaOut = T == TargetKind::A8888;
+    const bool lateZ = c.lateZ;
+    const vf k255 = Splat(255.0f), half = Splat(0.5f);
+    vu zq = SplatU(0), zStored = SplatU(0);
+    if (c.zTest) {
+      zq = Quantize(c.depthKind, Sat(plane(kZ)));
+      zStored = at.ReadDepth(c.depthKind == DepthKind::Z16 ? 2 : 4, live);
+      live &= MoveMask(Compare(c.zFunc, zq, c.depthKind == DepthKind::Z24S8 ? zStored >> 8 : zStored));
+      if (!live) return;
+      if (c.zWrite && !lateZ) WriteDepth(c, at, live, zq, zStored);
+    }
+    vf q = plane(kQ);
+    q = Max(q, Splat(1e-30f));
+    const vf w = Splat(1.0f) / q;
+    const vf u = plane(kU) * w, v = plane(kV) * w;
+    vf d[4];
+    for (int k = 0; k < 4; ++k) d[k] = pl.needDiffuse ? plane(kD + k) * w : Splat(0.0f);
+    vf keep = Splat(1.0f);
+    const Rgba t = Sample<F>(pl.s, u, v, &keep);
+    const vf tex[4] = {t.r, t.g, t.b, t.a};
+    auto arg = [&](int src, int k) { return src == kTexture ? tex[k] : (src == kFactor ? pl.factor[k] : d[k]); };
+    vf r, g, bl, a;
+    switch (pl.color) {
+      case kTimes: r = t.r * d[0], g = t.g * d[1], bl = t.b * d[2]; break;
+      case kTimesSwapped: r = d[0] * t.r, g = d[1] * t.g, bl = d[2] * t.b; break;
+      case kTex: r = t.r, g = t.g, bl = t.b; break;
+      case kDiff: r = d[0], g = d[1], bl = d[2]; break;
+      default:
+        r = Op(pl.cop, arg(pl.c1, 0), arg(pl.c2, 0));
+        g = Op(pl.cop, arg(pl.c1, 1), arg(pl.c2, 1));
+        bl = Op(pl.cop, arg(pl.c1, 2), arg(pl.c2, 2));
+        break;
+    }
+    switch (pl.alpha) {
+      case kTimes: a = t.a * d[3]; break;
+      case kTimesSwapped: a = d[3] * t.a; break;
+      case kTex: a = t.a; break;
+      case kDiff: a = d[3]; break;
+      default: a = Op(pl.aop, arg(pl.a1, 3), arg(pl.a2, 3)); break;
+    }
+    r = Sat(r), g = Sat(g), bl = Sat(bl), a = Sat(a);
+    if (pl.fog) Fog(pl, Sat(plane(kFog) * w), r, g, bl);
+    if (pl.alphaFunc != cmp::ALWAYS) live &= MoveMask(Compare(pl.alphaFunc, ToU(a * k255 + half), pl.alphaRef));
+    if (c.keyKill) live &= ~MoveMask(keep < Splat(0.5f));
+    if (!live) return;
+    if (lateZ && c.zTest && c.zWrite) WriteDepth(c, at, live, zq, zStored);
+    // Blending with a source alpha of 0 gives the destination back unchanged: such pixels need
+    // no write (nor a read, where the write keeps every bit of the pixel; an X8888 write clears
+    // the unused byte, so there only pixels with that byte clear are left as they are).
+    constexpr bool kSkipClear = B == kAlpha || B == kAlphaAdd;
+    if constexpr (kSkipClear && T != TargetKind::X8888) {
+      if (RoundTripExact()) live &= ~MoveMask(a == Splat(0.0f));
+      if (!live) return;
+    }
+    vu old = SplatU(0);
+    if (B != kOpaque || (at.Whole() && live != kFull)) old = at.ReadColor(bpp, live);
+    if constexpr (kSkipClear && T == TargetKind::X8888) {
+      if (RoundTripExact()) live &= ~MoveMask((a == Splat(0.0f)) & ((old >> 24) == SplatU(0)));
+      if (!live) return;
+    }
+    if constexpr (B != kOpaque) {
+      vf da, dr, dg, db;
+      Unpack<T>(old, da, dr, dg, db);
+      const vf sa = a;
+      r = Sat(Mix<B>(r, dr, sa));
+      g = Sat(Mix<B>(g, dg, sa));
+      bl = Sat(Mix<B>(bl, db, sa));
+      if constexpr (kAlphaOut) a = Sat(Mix<B>(a, da, sa));
+    }
+    vu au = SplatU(0);
+    if constexpr (kAlphaOut) au = ToU(a * k255 + half);
+    const vu px = Pack<T>(au, ToU(r * k255 + half), ToU(g * k255 + half), ToU(bl * k255 + half));
+    at.WriteColor(live, px, old, bpp);
+  }
+
+  // The pixel stages of a batch (lines, points, and what other coverage hands over).
+  template <TargetKind T, Blend B, win::PixelFormat F>
+  static void Shade(const DrawCtx& c, const Prim& p, Batch& b) {
+    Plan pl;
+    MakePlan(c, pl);
+    Planes pp;
+    MakePlanes(c, p, pp);
+    const int n = b.n;
     for (int i = 0; i < n; i += kL) {
       const int m = Imin(kL, n - i);
-      int live = LaneBits(m);
       const vf dx = Load(b.dx + i), dy = Load(b.dy + i);
-      const bool run = IsRun(b, i);
-      vu zq = SplatU(0), zStored = SplatU(0);
-      if (c.zTest) {
-        zq = Quantize(c.depthKind, Sat(pz.At(dx, dy)));
-        zStored = ReadPixels(c.depth, pl.depthSmall, b, i, m, run, c.depthKind == DepthKind::Z16 ? 2 : 4);
-        live &= MoveMask(Compare(c.zFunc, zq, c.depthKind == DepthKind::Z24S8 ? zStored >> 8 : zStored));
-        if (!live) continue;
-        if (c.zWrite && !lateZ) WriteDepth(c, pl.depthSmall, b, i, run, live, zq, zStored);
-      }
-      vf q = pq.At(dx, dy);
-      q = Max(q, Splat(1e-30f));
-      const vf w = Splat(1.0f) / q;
-      const vf u = pu.At(dx, dy) * w, v = pv.At(dx, dy) * w;
-      vf d[4];
-      for (int k = 0; k < 4; ++k) d[k] = pl.needDiffuse ? pd[k].At(dx, dy) * w : Splat(0.0f);
-      vf keep = Splat(1.0f);
-      const Rgba t = Sample<F>(pl.s, u, v, &keep);
-      const vf tex[4] = {t.r, t.g, t.b, t.a};
-      auto arg = [&](int src, int k) { return src == kTexture ? tex[k] : (src == kFactor ? pl.factor[k] : d[k]); };
-      vf r, g, bl, a;
-      switch (pl.color) {
-        case kTimes: r = t.r * d[0], g = t.g * d[1], bl = t.b * d[2]; break;
-        case kTimesSwapped: r = d[0] * t.r, g = d[1] * t.g, bl = d[2] * t.b; break;
-        case kTex: r = t.r, g = t.g, bl = t.b; break;
-        case kDiff: r = d[0], g = d[1], bl = d[2]; break;
-        default:
-          r = Op(pl.cop, arg(pl.c1, 0), arg(pl.c2, 0));
-          g = Op(pl.cop, arg(pl.c1, 1), arg(pl.c2, 1));
-          bl = Op(pl.cop, arg(pl.c1, 2), arg(pl.c2, 2));
-          break;
-      }
-      switch (pl.alpha) {
-        case kTimes: a = t.a * d[3]; break;
-        case kTimesSwapped: a = d[3] * t.a; break;
-        case kTex: a = t.a; break;
-        case kDiff: a = d[3]; break;
-        default: a = Op(pl.aop, arg(pl.a1, 3), arg(pl.a2, 3)); break;
-      }
-      r = Sat(r), g = Sat(g), bl = Sat(bl), a = Sat(a);
-      if (pl.alphaFunc != cmp::ALWAYS)
-        live &= MoveMask(Compare(pl.alphaFunc, ToU(a * k255 + half), pl.alphaRef));
-      if (c.keyKill) live &= ~MoveMask(keep < Splat(0.5f));
-      if (!live) continue;
-      if (lateZ && c.zTest && c.zWrite) WriteDepth(c, pl.depthSmall, b, i, run, live, zq, zStored);
-      vu old = SplatU(0);
-      if (B != kOpaque || (run && live != kFull)) old = ReadPixels(c.color, pl.colorSmall, b, i, m, run, bpp);
-      if constexpr (B != kOpaque) {
-        vf da, dr, dg, db;
-        Unpack<T>(old, da, dr, dg, db);
-        const vf sa = a;
-        r = Sat(Mix<B>(r, dr, sa));
-        g = Sat(Mix<B>(g, dg, sa));
-        bl = Sat(Mix<B>(bl, db, sa));
-        if constexpr (kAlphaOut) a = Sat(Mix<B>(a, da, sa));
-      }
-      vu au = SplatU(0);
-      if constexpr (kAlphaOut) au = ToU(a * k255 + half);
-      const vu px = Pack<T>(au, ToU(r * k255 + half), ToU(g * k255 + half), ToU(bl * k255 + half));
-      WritePixels(c.color, pl.colorSmall, b, i, run, live, px, old, bpp);
+      Group<T, B, F>(c, pl, [&](int k) { return pp.p[k].At(dx, dy); }, LaneBits(m), BatchAt{c, pl, b, i, m, IsRun(b, i)});
     }
+  }
+
+  // Coverage of a primitive inside [x0, x1) x [y0, y1). Triangles come from the block walk: a
+  // group of neighbours in one row (aligned to kL columns) that is mostly covered is drawn in
+  // place, its pixels read and written in single accesses; the sparse rest is gathered into
+  // batches as the general coverage does. Lines and points go through batches.
+  static constexpr int kMinDirect = 16;  // box side from which triangles are drawn in place
+  template <TargetKind T, Blend B, win::PixelFormat F>
+  static void Raster(const DrawCtx& c, const Prim& p, int x0, int y0, int x1, int y1, Batch& b) {
+    x0 = Imax(x0, c.sx0), y0 = Imax(y0, c.sy0);
+    x1 = Imin(x1, c.sx1), y1 = Imin(y1, c.sy1);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (p.kind != 0) {
+      Stage::RasterPrimV(c, p, x0, y0, x1, y1, b);
+      return;
+    }
+    const int bx0 = Imax(p.minX, x0), by0 = Imax(p.minY, y0);
+    const int bx1 = Imin(p.maxX + 1, x1), by1 = Imin(p.maxY + 1, y1);
+    if (bx0 >= bx1 || by0 >= by1) return;
+    // Small triangles have few mostly covered groups: batches serve them better.
+    if (bx1 - bx0 < kMinDirect || by1 - by0 < kMinDirect) {
+      Stage::RasterTriangle(c, p, x0, y0, x1, y1, b);
+      return;
+    }
+    Plan pl;
+    MakePlan(c, pl);
+    Planes pp;
+    MakePlanes(c, p, pp);
+    const vf ox = Splat(p.ox), oy = Splat(p.oy);
+    constexpr int kDense = kL - kL / 4;  // covered lanes that make a group worth drawing in place
+    b.n = 0;
+    Stage::WalkBlocks(p, bx0, by0, bx1, by1, [&](int xb, int yb, const uint32_t* rm, int ry0, int ry1, int) {
+      // A plane's value is (p0 + p1 dx) + p2 dy: the first term once per column group of the block.
+      constexpr int kGroups = 8 / kL;
+      vf col[kGroups][kPlanes] = {};
+      for (int g = 0; g < kGroups; ++g) {
+        const vf dx = ToF(SplatI(xb + g * kL) + Iota()) - ox;
+        for (int k = 0; k < kPlanes; ++k) col[g][k] = pp.p[k].p0 + pp.p[k].p1 * dx;
+      }
+      for (int ry = ry0; ry < ry1; ++ry) {
+        uint32_t m = rm[ry];
+        if (!m) continue;
+        const int y = yb + ry;
+        for (int g = 0; g < kGroups; ++g) {
+          const int i = g * kL;
+          const int live = static_cast<int>(m >> i) & kFull;
+          if (__builtin_popcount(static_cast<unsigned>(live)) < kDense) continue;
+          m &= ~(static_cast<uint32_t>(live) << i);
+          const int x = xb + i;
+          const vf dy = ToF(SplatI(y)) - oy;
+          Group<T, B, F>(c, pl, [&](int k) { return col[g][k] + pp.p[k].p2 * dy; }, live,
+                         RowAt{c, x, y, x >= x0 && x + kL <= x1});
+        }
+        if (!m) continue;
+        if (b.n + kRows.count[m] > kBatch) Stage::Flush(c, p, b);
+        Stage::EmitRow(b, xb, y, m);
+      }
+    });
+    Stage::Flush(c, p, b);
   }
 
   // ---------------------------------------------------------------------------------------------
   // Choice
 
+  struct Kernels {
+    ShadeFn shade = nullptr;
+    RasterFn raster = nullptr;
+  };
+  template <TargetKind T, Blend B, win::PixelFormat F>
+  static Kernels Pick() {
+    return {Shade<T, B, F>, Raster<T, B, F>};
+  }
   template <TargetKind T, Blend B>
-  static ShadeFn ForTexture(win::PixelFormat f) {
+  static Kernels ForTexture(win::PixelFormat f) {
     switch (f) {
-      case win::PixelFormat::RGB565: return Shade<T, B, win::PixelFormat::RGB565>;
-      case win::PixelFormat::ARGB1555: return Shade<T, B, win::PixelFormat::ARGB1555>;
-      case win::PixelFormat::ARGB4444: return Shade<T, B, win::PixelFormat::ARGB4444>;
-      case win::PixelFormat::XRGB8888: return Shade<T, B, win::PixelFormat::XRGB8888>;
-      case win::PixelFormat::ARGB8888: return Shade<T, B, win::PixelFormat::ARGB8888>;
-      default: return nullptr;
+      case win::PixelFormat::RGB565: return Pick<T, B, win::PixelFormat::RGB565>();
+      case win::PixelFormat::ARGB1555: return Pick<T, B, win::PixelFormat::ARGB1555>();
+      case win::PixelFormat::ARGB4444: return Pick<T, B, win::PixelFormat::ARGB4444>();
+      case win::PixelFormat::XRGB8888: return Pick<T, B, win::PixelFormat::XRGB8888>();
+      case win::PixelFormat::ARGB8888: return Pick<T, B, win::PixelFormat::ARGB8888>();
+      default: return {};
     }
   }
   template <TargetKind T>
-  static ShadeFn ForBlend(const DrawCtx& c, win::PixelFormat f) {
+  static Kernels ForBlend(const DrawCtx& c, win::PixelFormat f) {
     if (!c.blend) return ForTexture<T, kOpaque>(f);
     const int sf = c.srcBlend, df = c.dstBlend;
     if (sf == blend::SRCALPHA && df == blend::INVSRCALPHA) return ForTexture<T, kAlpha>(f);
     if (sf == blend::SRCALPHA && df == blend::ONE) return ForTexture<T, kAlphaAdd>(f);
     if (sf == blend::ONE && df == blend::ONE) return ForTexture<T, kAdd>(f);
-    return nullptr;
+    return {};
   }
 
-  // The fused kernel for the draw's states, or null when the general path must run.
-  static ShadeFn For(const DrawCtx& c) {
-    if (c.nStages != 1 || c.specular || c.fogKind != 0) return nullptr;
+  // The fused kernels for the draw's states, or none when the general path must run.
+  static Kernels For(const DrawCtx& c) {
+    if (c.nStages != 1 || c.specular || c.fogKind == 2) return {};
     const StageCtx& st = c.st[0];
-    if (!st.sample || st.uPlane < 0 || st.needLod) return nullptr;
+    if (!st.sample || st.uPlane < 0 || st.needLod) return {};
     const uint32_t mods = ta::COMPLEMENT | ta::ALPHAREPLICATE;
-    if ((st.carg1 | st.carg2 | st.aarg1 | st.aarg2) & mods) return nullptr;
+    if ((st.carg1 | st.carg2 | st.aarg1 | st.aarg2) & mods) return {};
     for (uint32_t a : {st.carg1, st.carg2, st.aarg1, st.aarg2})
-      if ((a & ta::SELECTMASK) == ta::SPECULAR) return nullptr;
+      if ((a & ta::SELECTMASK) == ta::SPECULAR) return {};
     const int cop = st.colorOp, aop = st.alphaOp;
-    if (cop != top::SELECTARG1 && cop != top::SELECTARG2 && cop != top::MODULATE) return nullptr;
+    if (cop != top::SELECTARG1 && cop != top::SELECTARG2 && cop != top::MODULATE) return {};
     if (aop != top::DISABLE && aop != top::SELECTARG1 && aop != top::SELECTARG2 && aop != top::MODULATE)
-      return nullptr;
+      return {};
     // The general path samples such a level in vectors (offsets under 2^30 bytes).
     const win::PixelView& view = st.s.level[ClampLevel(st.s)];
-    if (!Addressable(view, int64_t(1) << 30)) return nullptr;
+    if (!Addressable(view, int64_t(1) << 30)) return {};
     switch (c.target) {
       case TargetKind::RGB565: return ForBlend<TargetKind::RGB565>(c, view.format);
       case TargetKind::X8888: return ForBlend<TargetKind::X8888>(c, view.format);
       case TargetKind::A8888: return ForBlend<TargetKind::A8888>(c, view.format);
-      default: return nullptr;
+      default: return {};
     }
   }
 };

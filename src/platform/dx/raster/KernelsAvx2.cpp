@@ -14,6 +14,11 @@ void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int co
   VertexStage<Avx2>::Process(vc, data, first, count, out);
 }
 
-ShadeFn FastFillFor(const DrawCtx& c) { return FastFill<Avx2>::For(c); }
+void FastFillFor(DrawCtx& c) {
+  const auto k = FastFill<Avx2>::For(c);
+  if (!k.shade) return;
+  c.shadeFn = k.shade;
+  c.rasterFn = k.raster;
+}
 
 }  // namespace korva::dx::raster::detail::avx2

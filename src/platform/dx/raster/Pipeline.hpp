@@ -261,12 +261,12 @@ void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int co
 // The kernels of each instruction set behind ChooseFunctions and ProcessVertices.
 namespace sse2 {
 void ChooseFunctions(DrawCtx& c);
-ShadeFn FastFillFor(const DrawCtx& c);
+void FastFillFor(DrawCtx& c);
 void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out);
 }  // namespace sse2
 namespace avx2 {
 void ChooseFunctions(DrawCtx& c);
-ShadeFn FastFillFor(const DrawCtx& c);
+void FastFillFor(DrawCtx& c);
 void ProcessVertices(const VertexCtx& vc, const uint8_t* data, int first, int count, ClipVert* out);
 }  // namespace avx2
 

@@ -42,7 +42,12 @@ bool UseFastFill(bool on) { return FastFillOn().exchange(on); }
 bool FastFillActive() { return FastFillOn().load(std::memory_order_relaxed); }
 
 namespace sse2 {
-ShadeFn FastFillFor(const DrawCtx& c) { return FastFill<Sse2>::For(c); }
+void FastFillFor(DrawCtx& c) {
+  const auto k = FastFill<Sse2>::For(c);
+  if (!k.shade) return;
+  c.shadeFn = k.shade;
+  c.rasterFn = k.raster;
+}
 }  // namespace sse2
 
 Isa ActiveIsa() { return Chosen().load(std::memory_order_relaxed); }
@@ -64,7 +69,13 @@ void ChooseFunctions(DrawCtx& c) {
     avx2::ChooseFunctions(c);
   else
     sse2::ChooseFunctions(c);
-  if (FastFillOn().load(std::memory_order_relaxed)) c.shadeFn = avx ? avx2::FastFillFor(c) : sse2::FastFillFor(c);
+  c.shadeFn = nullptr;
+  if (FastFillOn().load(std::memory_order_relaxed)) {
+    if (avx)
+      avx2::FastFillFor(c);
+    else
+      sse2::FastFillFor(c);
+  }
 }
 
 }  // namespace korva::dx::raster::detail

@@ -539,7 +539,7 @@ struct ShadeStage : SimdOps<S> {
   // Fetches one set of texels (one tap) for the lanes, with colour key and border handling.
   static void Tap(const Level& l, const SamplerCtx& s, const win::PixelView& view, const int32_t* tx, const int32_t* ty,
                   const int32_t* outside, int n, float* ch[4], float* keep) {
-    alignas(32) uint32_t raw[kBatch];
+    alignas(32) uint32_t raw[kBatch] = {};
     for (int i = 0; i < n; ++i) raw[i] = Fetch(l, tx[i], ty[i]);
     Convert(l.fmt, raw, n, ch[0], ch[1], ch[2], ch[3], &view, tx, ty);
     if (s.colorKey && keep) {
@@ -566,7 +566,7 @@ struct ShadeStage : SimdOps<S> {
     const vf W = Splat(static_cast<float>(l.w)), H = Splat(static_cast<float>(l.h));
     const int nL = PadL(n);
     if (filter != tfilter::LINEAR) {
-      alignas(32) int32_t tx[kBatch], ty[kBatch], outside[kBatch];
+      alignas(32) int32_t tx[kBatch] = {}, ty[kBatch] = {}, outside[kBatch] = {};
       for (int i = 0; i < nL; i += kL) {
         vi o = SplatI(0);
         vi x = FloorI(SafeCoord(Load(u + i) * W));
@@ -1576,12 +1576,11 @@ struct ShadeStage : SimdOps<S> {
     return true;
   }
 
-  static void RasterTriangle(const DrawCtx& c, const Prim& p, int x0, int y0, int x1, int y1, Batch& b) {
-    const int bx0 = Imax(p.minX, x0), by0 = Imax(p.minY, y0);
-    const int bx1 = Imin(p.maxX + 1, x1), by1 = Imin(p.maxY + 1, y1);
-    if (bx0 >= bx1 || by0 >= by1) return;
-    // Where the batches decide nothing, narrow triangles skip the block walk.
-    if (bx1 - bx0 <= 8 && RasterNarrow(c, p, bx0, by0, bx1, by1, b)) return;
+  // Hands each 8 x 8 block of [bx0, bx1) x [by0, by1) that holds covered pixels of triangle p to
+  // visit(xb, yb, rm, ry0, ry1, count): rm[ry] the covered columns of row yb + ry (bit i: column
+  // xb + i) for rows [ry0, ry1), count the covered pixels.
+  template <class Visit>
+  [[gnu::always_inline]] static void WalkBlocks(const Prim& p, int bx0, int by0, int bx1, int by1, Visit&& visit) {
     const int64_t A[3] = {p.ea[0], p.ea[1], p.ea[2]}, B[3] = {p.eb[0], p.eb[1], p.eb[2]};
     // Corner offsets of a block for the trivial accept / reject of each edge.
     int64_t lo7[3], hi7[3];
@@ -1590,7 +1589,6 @@ struct ShadeStage : SimdOps<S> {
       hi7[k] = (A[k] > 0 ? 7 * A[k] : 0) + (B[k] > 0 ? 7 * B[k] : 0);
     }
     const v8i lane8 = {0, 1, 2, 3, 4, 5, 6, 7};
-    b.n = 0;
     for (int yb = by0 & ~7; yb < by1; yb += 8) {
       const int ry0 = Imax(yb, by0) - yb, ry1 = Imin(yb + 8, by1) - yb;
       for (int xb = bx0 & ~7; xb < bx1; xb += 8) {
@@ -1621,22 +1619,34 @@ struct ShadeStage : SimdOps<S> {
         int count = 0;
         for (int ry = ry0; ry < ry1; ++ry) count += kRows.count[rm[ry]];
         if (count == 0) continue;
-        if (count == kBatch) {
-          // A whole block makes a batch of its own.
-          Flush(c, p, b);
-          for (int i = 0; i < kBatch; i += kL) {
-            const vi li = SplatI(i) + Iota();
-            StoreI(b.x + i, SplatI(xb) + (li & 7));
-            StoreI(b.y + i, SplatI(yb) + (li >> 3));
-          }
-          b.n = kBatch;
-          continue;
-        }
-        if (b.n + count > kBatch) Flush(c, p, b);
-        for (int ry = ry0; ry < ry1; ++ry)
-          if (rm[ry]) EmitRow(b, xb, yb + ry, rm[ry]);
+        visit(xb, yb, rm, ry0, ry1, count);
       }
     }
+  }
+
+  static void RasterTriangle(const DrawCtx& c, const Prim& p, int x0, int y0, int x1, int y1, Batch& b) {
+    const int bx0 = Imax(p.minX, x0), by0 = Imax(p.minY, y0);
+    const int bx1 = Imin(p.maxX + 1, x1), by1 = Imin(p.maxY + 1, y1);
+    if (bx0 >= bx1 || by0 >= by1) return;
+    // Where the batches decide nothing, narrow triangles skip the block walk.
+    if (bx1 - bx0 <= 8 && RasterNarrow(c, p, bx0, by0, bx1, by1, b)) return;
+    b.n = 0;
+    WalkBlocks(p, bx0, by0, bx1, by1, [&](int xb, int yb, const uint32_t* rm, int ry0, int ry1, int count) {
+      if (count == kBatch) {
+        // A whole block makes a batch of its own.
+        Flush(c, p, b);
+        for (int i = 0; i < kBatch; i += kL) {
+          const vi li = SplatI(i) + Iota();
+          StoreI(b.x + i, SplatI(xb) + (li & 7));
+          StoreI(b.y + i, SplatI(yb) + (li >> 3));
+        }
+        b.n = kBatch;
+        return;
+      }
+      if (b.n + count > kBatch) Flush(c, p, b);
+      for (int ry = ry0; ry < ry1; ++ry)
+        if (rm[ry]) EmitRow(b, xb, yb + ry, rm[ry]);
+    });
     Flush(c, p, b);
   }
 

@@ -146,6 +146,17 @@ Result RandomScene(uint64_t seed) {
   for (int t = r.I(1, 3); t > 0; --t) AddTexture(r, sc);
   Rasterizer rz;
   DeviceState s = StateFor(f);
+  // Now and then a viewport off the eight-pixel grid and worker threads (tiles of their own
+  // bounds), so that pixel groups meet every edge of the area drawn.
+  Rng layout(seed ^ 0x5A5Au);
+  if (layout.B(30)) {
+    const int x0 = layout.I(1, std::min(13, w - 1)), y0 = layout.I(0, h / 3);
+    s.viewport = D3DVIEWPORT7{x0, y0, layout.I(1, w - x0), layout.I(1, h - y0), 0.0f, 1.0f};
+  }
+  if (layout.B(30)) {
+    rz.SetThreads(layout.I(2, 5));
+    rz.SetDeferred(true);
+  }
   s.projection = Perspective(1.2f, static_cast<float>(w) / h, 0.3f, 40);
   s.view = Translation(0, 0, 3);
   Result out;
@@ -200,7 +211,7 @@ TEST(FastFill, FusedKernelsGiveTheGeneralPathsBytes) {
 // fused kernels take: layers of bilinear, perspective-textured quads meet rounding boundaries
 // that the small random scenes rarely reach.
 std::vector<uint8_t> DenseScene(win::PixelFormat target, win::PixelFormat texFormat, int blendMode,
-                                win::PixelFormat depth) {
+                                win::PixelFormat depth, bool fog) {
   const int w = 96, h = 72;
   TexImage tex(32, 32, texFormat);
   for (int y = 0; y < 32; ++y)
@@ -223,13 +234,20 @@ std::vector<uint8_t> DenseScene(win::PixelFormat target, win::PixelFormat texFor
   s.renderStates[rs::SRCBLEND] = static_cast<uint32_t>(kModes[blendMode][0]);
   s.renderStates[rs::DESTBLEND] = static_cast<uint32_t>(kModes[blendMode][1]);
   s.renderStates[rs::ZFUNC] = cmp::LESSEQUAL;
+  // Vertex fog: the factor comes in the specular alpha of each vertex.
+  s.renderStates[rs::FOGENABLE] = fog;
+  s.renderStates[rs::FOGVERTEXMODE] = fog::LINEAR;
+  s.renderStates[rs::FOGCOLOR] = 0xFF90A0B0u;
+  const uint32_t spec[4] = {0x10000000u, 0xA0000000u, 0xFF000000u, 0x60000000u};
   for (int k = 0; k < 12; ++k) {
     const float o = k * 0.37f, sc = 1.0f + k * 0.21f, z = 0.9f - k * 0.07f;
     s.renderStates[rs::ZWRITEENABLE] = k & 1;
-    std::vector<D3DTLVERTEX> q{TL(-3, -2, 0xC0FFFFFF - k * 0x0C020304u, z, 1, o, 0.2f * o),
-                               TL(w + 2, 1, 0x80FF8040 + k * 0x01030507u, z * 0.5f, 0.4f, o + 3.3f * sc, 0.1f),
-                               TL(1, h + 3, 0x4040FF80 + k * 0x02050301u, z, 1.5f, 0.3f, o + 2.9f * sc),
-                               TL(w - 5, h - 4, 0xFF8080FF - k * 0x03010205u, z * 0.7f, 0.8f, o + 3.1f * sc, 3.4f * sc)};
+    std::vector<D3DTLVERTEX> q{TL(-3, -2, 0xC0FFFFFF - k * 0x0C020304u, z, 1, o, 0.2f * o, spec[k % 4]),
+                               TL(w + 2, 1, 0x80FF8040 + k * 0x01030507u, z * 0.5f, 0.4f, o + 3.3f * sc, 0.1f,
+                                  spec[(k + 1) % 4]),
+                               TL(1, h + 3, 0x4040FF80 + k * 0x02050301u, z, 1.5f, 0.3f, o + 2.9f * sc, spec[(k + 2) % 4]),
+                               TL(w - 5, h - 4, 0xFF8080FF - k * 0x03010205u, z * 0.7f, 0.8f, o + 3.1f * sc, 3.4f * sc,
+                                  spec[(k + 3) % 4])};
     r.DrawPrimitive(s, f.Target(), prim::TRIANGLESTRIP, 0x1C4, q.data(), 4);
   }
   r.Flush();
@@ -250,23 +268,25 @@ TEST(FastFill, DenseFramesGiveTheGeneralPathsBytes) {
   for (Isa isa : isas)
     for (auto target : {win::PixelFormat::RGB565, win::PixelFormat::XRGB8888, win::PixelFormat::ARGB8888})
       for (auto texFormat : kTexFormats)
-        for (int mode = 0; mode < 4; ++mode) {
-          const win::PixelFormat depth = kDepths[k++ % 4];
-          detail::UseIsa(isa);
-          detail::UseFastFill(false);
-          const auto general = DenseScene(target, texFormat, mode, depth);
-          detail::UseFastFill(true);
-          EXPECT_TRUE(DenseScene(target, texFormat, mode, depth) == general)
-              << "isa " << static_cast<int>(isa) << " target " << static_cast<int>(target) << " texture "
-              << static_cast<int>(texFormat) << " blend " << mode << " depth " << static_cast<int>(depth);
-        }
+        for (int mode = 0; mode < 4; ++mode)
+          for (bool fog : {false, true}) {
+            const win::PixelFormat depth = kDepths[k++ % 4];
+            detail::UseIsa(isa);
+            detail::UseFastFill(false);
+            const auto general = DenseScene(target, texFormat, mode, depth, fog);
+            detail::UseFastFill(true);
+            EXPECT_TRUE(DenseScene(target, texFormat, mode, depth, fog) == general)
+                << "isa " << static_cast<int>(isa) << " target " << static_cast<int>(target) << " texture "
+                << static_cast<int>(texFormat) << " blend " << mode << " depth " << static_cast<int>(depth) << " fog "
+                << fog;
+          }
   detail::UseFastFill(wasOn);
   detail::UseIsa(before);
 }
 
 // The particles' states (a 16-bit alpha texture times diffuse, SRCALPHA / INVSRCALPHA, depth
 // test without writes) take the fused kernels in every target they support, the others do not.
-TEST(FastFill, ParticleStatesTakeTheFusedKernels) {
+TEST(FastFill, ParticleAndFogStatesTakeTheFusedKernels) {
   const bool wasOn = detail::UseFastFill(true);
   TexImage blob(32, 32, win::PixelFormat::ARGB4444);
   Texture t;
@@ -293,6 +313,21 @@ TEST(FastFill, ParticleStatesTakeTheFusedKernels) {
     detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
     EXPECT_EQ(setup->c.shadeFn, nullptr);
     detail::UseFastFill(true);
+  }
+  // Fogged terrain's states: vertex fog takes them, table fog does not.
+  for (auto [table, fused] : {std::pair{false, true}, std::pair{true, false}}) {
+    Frame f(64, 64, win::PixelFormat::XRGB8888, win::PixelFormat::Z16);
+    DeviceState s = StateFor(f);
+    s.renderStates[rs::FOGENABLE] = 1;
+    s.renderStates[table ? rs::FOGTABLEMODE : rs::FOGVERTEXMODE] = fog::LINEAR;
+    s.stageStates[0][tss::MAGFILTER] = s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
+    s.textures[0] = &t;
+    std::vector<detail::LightV> lights;
+    auto setup = std::make_unique<detail::DrawSetup>();
+    bool drawable = false;
+    detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
+    ASSERT_TRUE(drawable);
+    EXPECT_EQ(setup->c.shadeFn != nullptr, fused) << "table fog " << table;
   }
   detail::UseFastFill(wasOn);
 }
