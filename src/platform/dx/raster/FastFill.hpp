@@ -93,6 +93,33 @@ struct FastFill : SimdOps<S> {
     const vi ok = (LoadI(b.x + i) == SplatI(b.x[i]) + Iota()) & (LoadI(b.y + i) == SplatI(b.y[i]));
     return MoveMask(ok) == kFull;
   }
+  // One pixel of `bytes` (2 or 4) read or written; kL neighbours written in one store with the
+  // lanes not in `live` keeping `old`.
+  [[gnu::always_inline]] static uint32_t LoadPixel(const uint8_t* at, int bytes) {
+    if (bytes == 2) {
+      uint16_t t;
+      std::memcpy(&t, at, 2);
+      return t;
+    }
+    uint32_t t;
+    std::memcpy(&t, at, 4);
+    return t;
+  }
+  [[gnu::always_inline]] static void StorePixel(uint8_t* at, uint32_t v, int bytes) {
+    if (bytes == 2) {
+      const uint16_t t = static_cast<uint16_t>(v);
+      std::memcpy(at, &t, 2);
+    } else {
+      std::memcpy(at, &v, 4);
+    }
+  }
+  [[gnu::always_inline]] static void StoreRun(uint8_t* at, int live, vu px, vu old, int bytes) {
+    if (live != kFull) px = (SplatI(live) & LaneBit()) != SplatI(0) ? px : old;
+    if (bytes == 2)
+      Store16(at, px);
+    else
+      Store32(at, px);
+  }
   // kL pixels of `bytes` each of a buffer: contiguous, gathered or one by one.
   [[gnu::always_inline]] static vu ReadPixels(const win::PixelView& v, bool small, const Batch& b, int i, int m, bool run, int bytes) {
     uint8_t* base = v.bits;
@@ -112,18 +139,7 @@ struct FastFill : SimdOps<S> {
       return Gather16(base, off);
     }
     vu d = SplatU(0);
-    for (int l = 0; l < m; ++l) {
-      const uint8_t* at = base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes;
-      if (bytes == 2) {
-        uint16_t t;
-        std::memcpy(&t, at, 2);
-        d[l] = t;
-      } else {
-        uint32_t t;
-        std::memcpy(&t, at, 4);
-        d[l] = t;
-      }
-    }
+    for (int l = 0; l < m; ++l) d[l] = LoadPixel(base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes, bytes);
     return d;
   }
   // Writes the lanes set in `live`; a whole run goes in one store (its other lanes keep `old`).
@@ -132,12 +148,7 @@ struct FastFill : SimdOps<S> {
     uint8_t* base = v.bits;
     const intptr_t pitch = v.pitch;
     if (run) {
-      uint8_t* at = base + b.y[i] * pitch + static_cast<intptr_t>(b.x[i]) * bytes;
-      if (live != kFull) px = (SplatI(live) & LaneBit()) != SplatI(0) ? px : old;
-      if (bytes == 2)
-        Store16(at, px);
-      else
-        Store32(at, px);
+      StoreRun(base + b.y[i] * pitch + static_cast<intptr_t>(b.x[i]) * bytes, live, px, old, bytes);
       return;
     }
     alignas(32) uint32_t val[kL];
@@ -148,25 +159,13 @@ struct FastFill : SimdOps<S> {
       std::memcpy(off, &o, sizeof off);
       for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
         const int l = __builtin_ctz(m);
-        if (bytes == 2) {
-          const uint16_t t = static_cast<uint16_t>(val[l]);
-          std::memcpy(base + off[l], &t, 2);
-        } else {
-          std::memcpy(base + off[l], &val[l], 4);
-        }
+        StorePixel(base + off[l], val[l], bytes);
       }
       return;
     }
     for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
       const int l = __builtin_ctz(m);
-      uint8_t* at = base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes;
-      if (bytes == 2) {
-        const uint16_t t = static_cast<uint16_t>(px[l]);
-        std::memcpy(at, &t, 2);
-      } else {
-        const uint32_t t = px[l];
-        std::memcpy(at, &t, 4);
-      }
+      StorePixel(base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes, px[l], bytes);
     }
   }
 
@@ -559,37 +558,19 @@ struct FastFill : SimdOps<S> {
       vu d = SplatU(0);
       for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
         const int l = __builtin_ctz(m);
-        if (bytes == 2) {
-          uint16_t t;
-          std::memcpy(&t, at + 2 * l, 2);
-          d[l] = t;
-        } else {
-          uint32_t t;
-          std::memcpy(&t, at + 4 * l, 4);
-          d[l] = t;
-        }
+        d[l] = LoadPixel(at + bytes * l, bytes);
       }
       return d;
     }
     [[gnu::always_inline]] void Write(const win::PixelView& v, int live, vu px, vu old, int bytes) const {
       uint8_t* at = At(v, bytes);
       if (whole) {
-        if (live != kFull) px = (SplatI(live) & LaneBit()) != SplatI(0) ? px : old;
-        if (bytes == 2)
-          Store16(at, px);
-        else
-          Store32(at, px);
+        StoreRun(at, live, px, old, bytes);
         return;
       }
       for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
         const int l = __builtin_ctz(m);
-        if (bytes == 2) {
-          const uint16_t t = static_cast<uint16_t>(px[l]);
-          std::memcpy(at + 2 * l, &t, 2);
-        } else {
-          const uint32_t t = px[l];
-          std::memcpy(at + 4 * l, &t, 4);
-        }
+        StorePixel(at + bytes * l, px[l], bytes);
       }
     }
     [[gnu::always_inline]] vu ReadDepth(int bytes, int live) const { return Read(c.depth, bytes, live); }

@@ -286,6 +286,16 @@ TEST(FastFill, DenseFramesGiveTheGeneralPathsBytes) {
 
 // The particles' states (a 16-bit alpha texture times diffuse, SRCALPHA / INVSRCALPHA, depth
 // test without writes) take the fused kernels in every target they support, the others do not.
+// Whether a pre-transformed draw in these states is drawable and set up with a fused kernel.
+bool TakesFusedKernel(const DeviceState& s, const Frame& f) {
+  std::vector<detail::LightV> lights;
+  auto setup = std::make_unique<detail::DrawSetup>();
+  bool drawable = false;
+  detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
+  EXPECT_TRUE(drawable);
+  return drawable && setup->c.shadeFn != nullptr;
+}
+
 TEST(FastFill, ParticleAndFogStatesTakeTheFusedKernels) {
   const bool wasOn = detail::UseFastFill(true);
   TexImage blob(32, 32, win::PixelFormat::ARGB4444);
@@ -303,15 +313,9 @@ TEST(FastFill, ParticleAndFogStatesTakeTheFusedKernels) {
     s.stageStates[0][tss::ALPHAARG2] = ta::DIFFUSE;
     s.stageStates[0][tss::MAGFILTER] = s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
     s.textures[0] = &t;
-    std::vector<detail::LightV> lights;
-    auto setup = std::make_unique<detail::DrawSetup>();
-    bool drawable = false;
-    detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
-    ASSERT_TRUE(drawable);
-    EXPECT_EQ(setup->c.shadeFn != nullptr, fused) << "target " << static_cast<int>(target);
+    EXPECT_EQ(TakesFusedKernel(s, f), fused) << "target " << static_cast<int>(target);
     detail::UseFastFill(false);
-    detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
-    EXPECT_EQ(setup->c.shadeFn, nullptr);
+    EXPECT_FALSE(TakesFusedKernel(s, f));
     detail::UseFastFill(true);
   }
   // Fogged terrain's states: vertex fog takes them, table fog does not.
@@ -322,12 +326,7 @@ TEST(FastFill, ParticleAndFogStatesTakeTheFusedKernels) {
     s.renderStates[table ? rs::FOGTABLEMODE : rs::FOGVERTEXMODE] = fog::LINEAR;
     s.stageStates[0][tss::MAGFILTER] = s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
     s.textures[0] = &t;
-    std::vector<detail::LightV> lights;
-    auto setup = std::make_unique<detail::DrawSetup>();
-    bool drawable = false;
-    detail::BuildDraw(s, f.Target(), 0x1C4, lights, *setup, drawable);
-    ASSERT_TRUE(drawable);
-    EXPECT_EQ(setup->c.shadeFn != nullptr, fused) << "table fog " << table;
+    EXPECT_EQ(TakesFusedKernel(s, f), fused) << "table fog " << table;
   }
   detail::UseFastFill(wasOn);
 }
