@@ -69,7 +69,7 @@ struct Avx2 {
   }
   // 32-bit and 16-bit loads at byte offsets from base: loads and inserts, which beat the gather
   // instruction on many processors (microcoded there).
-  static vu Gather32(const uint8_t* base, vi off) {
+  [[gnu::always_inline]] static vu Gather32(const uint8_t* base, vi off) {
     auto at = [&](int i) {
       int32_t t;
       std::memcpy(&t, base + off[i], 4);
