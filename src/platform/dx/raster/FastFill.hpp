@@ -198,10 +198,10 @@ struct FastFill : SimdOps<S> {
   }
   // Writes depth q of the lanes in `live` (24-bit depth keeps the stencil byte of `stored`).
   template <class At>
-  [[gnu::always_inline]] static void WriteDepth(const DrawCtx& c, const At& at, int live, vu q, vu stored) {
-    const int bytes = c.depthKind == DepthKind::Z16 ? 2 : 4;
+  [[gnu::always_inline]] static void WriteDepth(DepthKind k, const At& at, int live, vu q, vu stored) {
+    const int bytes = k == DepthKind::Z16 ? 2 : 4;
     vu nv = q;
-    if (c.depthKind == DepthKind::Z24S8) nv = (q << 8) | (stored & SplatU(0xFF));
+    if (k == DepthKind::Z24S8) nv = (q << 8) | (stored & SplatU(0xFF));
     at.WriteDepth(live, nv, stored, bytes);
   }
 
@@ -334,15 +334,17 @@ struct FastFill : SimdOps<S> {
     return o;
   }
 
-  template <win::PixelFormat F>
+  // kCommon: bilinear, wrapped on both axes of a power-of-two level, no key, no border.
+  template <win::PixelFormat F, bool kCommon>
   [[gnu::always_inline]] static Rgba Sample(const Sampler& s, vf u, vf v, vf* keep) {
-    return s.key || s.border ? SampleT<F, true>(s, u, v, keep) : SampleT<F, false>(s, u, v, keep);
+    if (kCommon) return SampleT<F, false, true>(s, u, v, keep);
+    return s.key || s.border ? SampleT<F, true, false>(s, u, v, keep) : SampleT<F, false, false>(s, u, v, keep);
   }
-  template <win::PixelFormat F, bool kKeyOrBorder>
+  template <win::PixelFormat F, bool kKeyOrBorder, bool kCommon>
   [[gnu::always_inline]] static Rgba SampleT(const Sampler& s, vf u, vf v, vf* keep) {
     constexpr int bytes = TexBytes<F>();
     const Level& l = s.l;
-    if (!s.linear) {
+    if (!kCommon && !s.linear) {
       vi o = SplatI(0);
       vi x = FloorI(ClampRange(u * s.W, -1048576.0f, 1048576.0f));
       vi y = FloorI(ClampRange(v * s.H, -1048576.0f, 1048576.0f));
@@ -355,8 +357,14 @@ struct FastFill : SimdOps<S> {
     const vi x0 = FloorI(uu), y0 = FloorI(vv);
     const vf ax = uu - ToF(x0), ay = vv - ToF(y0);
     vi ox0 = SplatI(0), ox1 = SplatI(0), oy0 = SplatI(0), oy1 = SplatI(0);
-    const vi tx0 = s.AddrU(x0, ox0), tx1 = s.AddrU(x0 + 1, ox1);
-    const vi ty0 = s.AddrV(y0, oy0), ty1 = s.AddrV(y0 + 1, oy1);
+    vi tx0, tx1, ty0, ty1;
+    if constexpr (kCommon) {
+      const vi mw = SplatI(l.w - 1), mh = SplatI(l.h - 1);
+      tx0 = x0 & mw, tx1 = (x0 + 1) & mw, ty0 = y0 & mh, ty1 = (y0 + 1) & mh;
+    } else {
+      tx0 = s.AddrU(x0, ox0), tx1 = s.AddrU(x0 + 1, ox1);
+      ty0 = s.AddrV(y0, oy0), ty1 = s.AddrV(y0 + 1, oy1);
+    }
     vf k00 = Splat(1.0f), k10 = k00, k01 = k00, k11 = k00;
     vu r00, r10, r01, r11;
     if (bytes == 2 && MoveMask(tx1 == tx0 + 1) == kFull) {
@@ -498,6 +506,16 @@ struct FastFill : SimdOps<S> {
     pl.colorSmall = Addressable(c.color, int64_t(1) << 31);
   }
 
+  // The state most textured draws share, whose groups run with it decided at compile time:
+  // bilinear wrapped sampling without key or border, texture times diffuse in colour and alpha,
+  // no alpha test, and a depth test (if any) LESSEQUAL on 16 bits.
+  static bool Common(const DrawCtx& c, const Plan& pl) {
+    const Sampler& s = pl.s;
+    return s.linear && s.wrap2 && !s.key && !s.border && pl.color == kTimes && pl.alpha == kTimes &&
+           pl.alphaFunc == cmp::ALWAYS && !c.keyKill && !c.lateZ &&
+           (!c.zTest || (c.depthKind == DepthKind::Z16 && c.zFunc == cmp::LESSEQUAL));
+  }
+
   static int ClampLevel(const SamplerCtx& s) {
     const int last = s.levels - 1;
     return s.maxMip < 0 ? 0 : (s.maxMip > last ? last : s.maxMip);
@@ -589,33 +607,35 @@ struct FastFill : SimdOps<S> {
   }
 
   // One group of kL pixels, lanes `live` covered; plane(k) is the value of plane k at them.
-  template <TargetKind T, Blend B, win::PixelFormat F, class At, class PlaneAt>
+  // kC: the draw has the Common() state.
+  template <TargetKind T, Blend B, win::PixelFormat F, bool kC, class At, class PlaneAt>
   [[gnu::always_inline]] static void Group(const DrawCtx& c, const Plan& pl, const PlaneAt& plane, int live,
                                            const At& at) {
     constexpr int bpp = T == TargetKind::RGB565 ? 2 : 4;
     constexpr bool kAlphaOut = T == TargetKind::A8888;
-    const bool lateZ = c.lateZ;
+    const bool lateZ = !kC && c.lateZ;
+    const DepthKind dk = kC ? DepthKind::Z16 : c.depthKind;
     const vf k255 = Splat(255.0f), half = Splat(0.5f);
     vu zq = SplatU(0), zStored = SplatU(0);
     if (c.zTest) {
-      zq = Quantize(c.depthKind, Sat(plane(kZ)));
-      zStored = at.ReadDepth(c.depthKind == DepthKind::Z16 ? 2 : 4, live);
-      live &= MoveMask(Compare(c.zFunc, zq, c.depthKind == DepthKind::Z24S8 ? zStored >> 8 : zStored));
+      zq = Quantize(dk, Sat(plane(kZ)));
+      zStored = at.ReadDepth(dk == DepthKind::Z16 ? 2 : 4, live);
+      live &= MoveMask(Compare(kC ? cmp::LESSEQUAL : c.zFunc, zq, dk == DepthKind::Z24S8 ? zStored >> 8 : zStored));
       if (!live) return;
-      if (c.zWrite && !lateZ) WriteDepth(c, at, live, zq, zStored);
+      if (c.zWrite && !lateZ) WriteDepth(dk, at, live, zq, zStored);
     }
     vf q = plane(kQ);
     q = Max(q, Splat(1e-30f));
     const vf w = Splat(1.0f) / q;
     const vf u = plane(kU) * w, v = plane(kV) * w;
     vf d[4];
-    for (int k = 0; k < 4; ++k) d[k] = pl.needDiffuse ? plane(kD + k) * w : Splat(0.0f);
+    for (int k = 0; k < 4; ++k) d[k] = kC || pl.needDiffuse ? plane(kD + k) * w : Splat(0.0f);
     vf keep = Splat(1.0f);
-    const Rgba t = Sample<F>(pl.s, u, v, &keep);
+    const Rgba t = Sample<F, kC>(pl.s, u, v, &keep);
     const vf tex[4] = {t.r, t.g, t.b, t.a};
     auto arg = [&](int src, int k) { return src == kTexture ? tex[k] : (src == kFactor ? pl.factor[k] : d[k]); };
     vf r, g, bl, a;
-    switch (pl.color) {
+    switch (kC ? kTimes : pl.color) {
       case kTimes: r = t.r * d[0], g = t.g * d[1], bl = t.b * d[2]; break;
       case kTimesSwapped: r = d[0] * t.r, g = d[1] * t.g, bl = d[2] * t.b; break;
       case kTex: r = t.r, g = t.g, bl = t.b; break;
@@ -626,7 +646,7 @@ struct FastFill : SimdOps<S> {
         bl = Op(pl.cop, arg(pl.c1, 2), arg(pl.c2, 2));
         break;
     }
-    switch (pl.alpha) {
+    switch (kC ? kTimes : pl.alpha) {
       case kTimes: a = t.a * d[3]; break;
       case kTimesSwapped: a = d[3] * t.a; break;
       case kTex: a = t.a; break;
@@ -635,10 +655,10 @@ struct FastFill : SimdOps<S> {
     }
     r = Sat(r), g = Sat(g), bl = Sat(bl), a = Sat(a);
     if (pl.fog) Fog(pl, Sat(plane(kFog) * w), r, g, bl);
-    if (pl.alphaFunc != cmp::ALWAYS) live &= MoveMask(Compare(pl.alphaFunc, ToU(a * k255 + half), pl.alphaRef));
-    if (c.keyKill) live &= ~MoveMask(keep < Splat(0.5f));
+    if (!kC && pl.alphaFunc != cmp::ALWAYS) live &= MoveMask(Compare(pl.alphaFunc, ToU(a * k255 + half), pl.alphaRef));
+    if (!kC && c.keyKill) live &= ~MoveMask(keep < Splat(0.5f));
     if (!live) return;
-    if (lateZ && c.zTest && c.zWrite) WriteDepth(c, at, live, zq, zStored);
+    if (lateZ && c.zTest && c.zWrite) WriteDepth(dk, at, live, zq, zStored);
     // Blending with a source alpha of 0 gives the destination back unchanged: such pixels need
     // no write (nor a read, where the write keeps every bit of the pixel; an X8888 write clears
     // the unused byte, so there only pixels with that byte clear are left as they are).
@@ -675,11 +695,18 @@ struct FastFill : SimdOps<S> {
     MakePlan(c, pl);
     Planes pp;
     MakePlanes(c, p, pp);
+    if (Common(c, pl))
+      ShadeAll<T, B, F, true>(c, pl, pp, b);
+    else
+      ShadeAll<T, B, F, false>(c, pl, pp, b);
+  }
+  template <TargetKind T, Blend B, win::PixelFormat F, bool kC>
+  [[gnu::always_inline]] static void ShadeAll(const DrawCtx& c, const Plan& pl, const Planes& pp, Batch& b) {
     const int n = b.n;
     for (int i = 0; i < n; i += kL) {
       const int m = Imin(kL, n - i);
       const vf dx = Load(b.dx + i), dy = Load(b.dy + i);
-      Group<T, B, F>(c, pl, [&](int k) { return pp.p[k].At(dx, dy); }, LaneBits(m), BatchAt{c, pl, b, i, m, IsRun(b, i)});
+      Group<T, B, F, kC>(c, pl, [&](int k) { return pp.p[k].At(dx, dy); }, LaneBits(m), BatchAt{c, pl, b, i, m, IsRun(b, i)});
     }
   }
 
@@ -709,10 +736,21 @@ struct FastFill : SimdOps<S> {
     MakePlan(c, pl);
     Planes pp;
     MakePlanes(c, p, pp);
+    if (Common(c, pl))
+      Walk<T, B, F, true>(c, p, pl, pp, x0, x1, bx0, by0, bx1, by1, b);
+    else
+      Walk<T, B, F, false>(c, p, pl, pp, x0, x1, bx0, by0, bx1, by1, b);
+  }
+  template <TargetKind T, Blend B, win::PixelFormat F, bool kC>
+  [[gnu::always_inline]] static void Walk(const DrawCtx& c, const Prim& p, const Plan& pl, const Planes& pp, int x0,
+                                          int x1, int bx0, int by0, int bx1, int by1, Batch& b) {
     const vf ox = Splat(p.ox), oy = Splat(p.oy);
     constexpr int kDense = kL - kL / 4;  // covered lanes that make a group worth drawing in place
     b.n = 0;
     Stage::WalkBlocks(p, bx0, by0, bx1, by1, [&](int xb, int yb, const uint32_t* rm, int ry0, int ry1, int) {
+      // This block's rows and the next one's.
+      Stage::Prefetch(c, xb, yb + ry0, yb + ry1);
+      if (xb + 8 < bx1) Stage::Prefetch(c, xb + 8, yb + ry0, yb + ry1);
       // A plane's value is (p0 + p1 dx) + p2 dy: the first term once per column group of the block.
       constexpr int kGroups = 8 / kL;
       vf col[kGroups][kPlanes] = {};
@@ -731,7 +769,7 @@ struct FastFill : SimdOps<S> {
           m &= ~(static_cast<uint32_t>(live) << i);
           const int x = xb + i;
           const vf dy = ToF(SplatI(y)) - oy;
-          Group<T, B, F>(c, pl, [&](int k) { return col[g][k] + pp.p[k].p2 * dy; }, live,
+          Group<T, B, F, kC>(c, pl, [&](int k) { return col[g][k] + pp.p[k].p2 * dy; }, live,
                          RowAt{c, x, y, x >= x0 && x + kL <= x1});
         }
         if (!m) continue;

@@ -1624,6 +1624,22 @@ struct ShadeStage : SimdOps<S> {
     }
   }
 
+  // Rows [y0, y1) of the target and the depth buffer from column x (8 pixels) into the cache
+  // before they are read: triangles land all over the target, so its lines are seldom there.
+  [[gnu::always_inline]] static void Prefetch(const DrawCtx& c, int x, int y0, int y1) {
+    const intptr_t bpp = c.target == TargetKind::X8888 || c.target == TargetKind::A8888 ? 4 : 2;
+    const intptr_t dbytes = c.depthKind == DepthKind::Z16 ? 2 : 4;
+    for (intptr_t y = y0; y < y1; ++y) {
+      __builtin_prefetch(c.color.bits + y * c.color.pitch + x * bpp, 1);
+      if (!c.zTest) continue;
+      const uint8_t* z = c.depth.bits + y * c.depth.pitch + x * dbytes;
+      if (c.zWrite)
+        __builtin_prefetch(z, 1);
+      else
+        __builtin_prefetch(z, 0);
+    }
+  }
+
   static void RasterTriangle(const DrawCtx& c, const Prim& p, int x0, int y0, int x1, int y1, Batch& b) {
     const int bx0 = Imax(p.minX, x0), by0 = Imax(p.minY, y0);
     const int bx1 = Imin(p.maxX + 1, x1), by1 = Imin(p.maxY + 1, y1);
@@ -1632,6 +1648,7 @@ struct ShadeStage : SimdOps<S> {
     if (bx1 - bx0 <= 8 && RasterNarrow(c, p, bx0, by0, bx1, by1, b)) return;
     b.n = 0;
     WalkBlocks(p, bx0, by0, bx1, by1, [&](int xb, int yb, const uint32_t* rm, int ry0, int ry1, int count) {
+      Prefetch(c, xb, yb + ry0, yb + ry1);
       if (count == kBatch) {
         // A whole block makes a batch of its own.
         Flush(c, p, b);

@@ -67,10 +67,23 @@ struct Avx2 {
   static uint32_t RowMask(const v8i& m) {
     return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
   }
-  // 32-bit and 16-bit loads at byte offsets from base.
-  static vu Gather32(const uint8_t* base, vi off) {
-    return reinterpret_cast<vu>(
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), reinterpret_cast<__m256i>(off), 1));
+  // 32-bit and 16-bit loads at byte offsets from base: loads and inserts, which beat the gather
+  // instruction on many processors (microcoded there).
+  [[gnu::always_inline]] static vu Gather32(const uint8_t* base, vi off) {
+    auto at = [&](int i) {
+      int32_t t;
+      std::memcpy(&t, base + off[i], 4);
+      return t;
+    };
+    __m128i lo = _mm_cvtsi32_si128(at(0));
+    __m128i hi = _mm_cvtsi32_si128(at(4));
+    lo = _mm_insert_epi32(lo, at(1), 1);
+    hi = _mm_insert_epi32(hi, at(5), 1);
+    lo = _mm_insert_epi32(lo, at(2), 2);
+    hi = _mm_insert_epi32(hi, at(6), 2);
+    lo = _mm_insert_epi32(lo, at(3), 3);
+    hi = _mm_insert_epi32(hi, at(7), 3);
+    return reinterpret_cast<vu>(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1));
   }
   static vu Gather16(const uint8_t* base, vi off) {
     uint16_t v[8];
