@@ -129,14 +129,9 @@ struct FastFill : SimdOps<S> {
     if (small) {
       const vi x = LoadI(b.x + i);
       const vi off = LoadI(b.y + i) * SplatI(static_cast<int32_t>(pitch)) + x * SplatI(bytes);
-      if (bytes == 4) return Gather32(base, off);
-      if (kL == 8 && v.width >= 2) {
-        // Four bytes from the pixel on, or from its left neighbour in the last column.
-        const vi last = x == SplatI(v.width - 1);
-        const vu t = Gather32(base, off - (last & SplatI(2)));
-        return last ? t >> 16 : t & SplatU(0xFFFF);
-      }
-      return Gather16(base, off);
+      // Two bytes each, never four: the neighbour may lie in another tile, which another thread
+      // is drawing.
+      return bytes == 4 ? Gather32(base, off) : Gather16(base, off);
     }
     vu d = SplatU(0);
     for (int l = 0; l < m; ++l) d[l] = LoadPixel(base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes, bytes);
