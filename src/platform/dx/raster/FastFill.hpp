@@ -15,6 +15,7 @@
 // KernelsAvx2.cpp; ChooseFunctions picks it (DrawHead::shadeFn) when the draw's states match.
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "platform/dx/raster/Pipeline.hpp"
@@ -53,6 +54,7 @@ struct FastFill : SimdOps<S> {
   using Ops::LoadI;
   using Ops::Store16;
   using Ops::Store32;
+  using Ops::StoreI;
   using Ops::ToI;
   using Ops::ToU;
   using Stage = ShadeStage<S>;
@@ -120,26 +122,27 @@ struct FastFill : SimdOps<S> {
     else
       Store32(at, px);
   }
-  // kL pixels of `bytes` each of a buffer: contiguous, gathered or one by one.
-  [[gnu::always_inline]] static vu ReadPixels(const win::PixelView& v, bool small, const Batch& b, int i, int m, bool run, int bytes) {
+  // Byte offsets of lanes [i, i + kL) of a batch in a buffer that Addressable() admits.
+  [[gnu::always_inline]] static void Offsets(const win::PixelView& v, const Batch& b, int i, int bytes, int32_t* off) {
+    StoreI(off, LoadI(b.y + i) * SplatI(static_cast<int32_t>(v.pitch)) + LoadI(b.x + i) * SplatI(bytes));
+  }
+  // kL pixels of `bytes` each of a buffer: contiguous, at offsets `off` (small buffers) or one by one.
+  [[gnu::always_inline]] static vu ReadPixels(const win::PixelView& v, const int32_t* off, const Batch& b, int i, int m,
+                                              bool run, int bytes) {
     uint8_t* base = v.bits;
     const intptr_t pitch = v.pitch;
     if (run) return bytes == 2 ? Load16(base + b.y[i] * pitch + static_cast<intptr_t>(b.x[i]) * 2)
                                : Load32(base + b.y[i] * pitch + static_cast<intptr_t>(b.x[i]) * 4);
-    if (small) {
-      const vi x = LoadI(b.x + i);
-      const vi off = LoadI(b.y + i) * SplatI(static_cast<int32_t>(pitch)) + x * SplatI(bytes);
-      // Two bytes each, never four: the neighbour may lie in another tile, which another thread
-      // is drawing.
-      return bytes == 4 ? Gather32(base, off) : Gather16(base, off);
-    }
+    // Two bytes each, never four: the neighbour may lie in another tile, which another thread
+    // is drawing.
+    if (off) return bytes == 4 ? Gather32(base, LoadI(off)) : Gather16(base, LoadI(off));
     vu d = SplatU(0);
     for (int l = 0; l < m; ++l) d[l] = LoadPixel(base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes, bytes);
     return d;
   }
   // Writes the lanes set in `live`; a whole run goes in one store (its other lanes keep `old`).
-  [[gnu::always_inline]] static void WritePixels(const win::PixelView& v, bool small, const Batch& b, int i, bool run,
-                                                 int live, vu px, vu old, int bytes) {
+  [[gnu::always_inline]] static void WritePixels(const win::PixelView& v, const int32_t* off, const Batch& b, int i,
+                                                 bool run, int live, vu px, vu old, int bytes) {
     uint8_t* base = v.bits;
     const intptr_t pitch = v.pitch;
     if (run) {
@@ -148,19 +151,10 @@ struct FastFill : SimdOps<S> {
     }
     alignas(32) uint32_t val[kL];
     std::memcpy(val, &px, sizeof val);
-    if (small) {
-      alignas(32) int32_t off[kL];
-      const vi o = LoadI(b.y + i) * SplatI(static_cast<int32_t>(pitch)) + LoadI(b.x + i) * SplatI(bytes);
-      std::memcpy(off, &o, sizeof off);
-      for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
-        const int l = __builtin_ctz(m);
-        StorePixel(base + off[l], val[l], bytes);
-      }
-      return;
-    }
     for (unsigned m = static_cast<unsigned>(live); m; m &= m - 1) {
       const int l = __builtin_ctz(m);
-      StorePixel(base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes, px[l], bytes);
+      StorePixel(off ? base + off[l] : base + b.y[i + l] * pitch + static_cast<intptr_t>(b.x[i + l]) * bytes, val[l],
+                 bytes);
     }
   }
 
@@ -466,7 +460,18 @@ struct FastFill : SimdOps<S> {
     int alphaFunc;
     vu alphaRef;
     bool depthSmall, colorSmall;
+    bool common;  // Common() holds
   };
+  static_assert(sizeof(Plan) <= kPlanBytes && alignof(Plan) <= 32, "a plan fits its place in the batch");
+  // The draw's plan, made at its first batch.
+  static const Plan& PlanFor(const DrawCtx& c, Batch& b) {
+    Plan* pl = std::launder(reinterpret_cast<Plan*>(b.plan));
+    if (b.planCtx != &c) {
+      MakePlan(c, *pl);
+      b.planCtx = &c;
+    }
+    return *pl;
+  }
 
   static void MakePlan(const DrawCtx& c, Plan& pl) {
     const StageCtx& st = c.st[0];
@@ -499,14 +504,17 @@ struct FastFill : SimdOps<S> {
     pl.alphaRef = SplatU(static_cast<uint32_t>(c.alphaRef));
     pl.depthSmall = c.zTest && Addressable(c.depth, int64_t(1) << 31);
     pl.colorSmall = Addressable(c.color, int64_t(1) << 31);
+    pl.common = Common(c, pl);
   }
 
   // The state most textured draws share, whose groups run with it decided at compile time:
-  // bilinear wrapped sampling without key or border, texture times diffuse in colour and alpha,
-  // no alpha test, and a depth test (if any) LESSEQUAL on 16 bits.
+  // bilinear wrapped sampling without key or border, texture times diffuse in colour and alpha
+  // (any alpha where nothing reads it: no blend, no alpha test, no alpha in the target), no
+  // alpha test, and a depth test (if any) LESSEQUAL on 16 bits.
   static bool Common(const DrawCtx& c, const Plan& pl) {
     const Sampler& s = pl.s;
-    return s.linear && s.wrap2 && !s.key && !s.border && pl.color == kTimes && pl.alpha == kTimes &&
+    const bool alphaUnread = !c.blend && c.target != TargetKind::A8888;
+    return s.linear && s.wrap2 && !s.key && !s.border && pl.color == kTimes && (pl.alpha == kTimes || alphaUnread) &&
            pl.alphaFunc == cmp::ALWAYS && !c.keyKill && !c.lateZ &&
            (!c.zTest || (c.depthKind == DepthKind::Z16 && c.zFunc == cmp::LESSEQUAL));
   }
@@ -539,20 +547,22 @@ struct FastFill : SimdOps<S> {
   }
 
   // Where a group's pixels are in the buffers: lanes [i, i + kL) of a batch (m of them in it).
+  // zo and co: the lanes' byte offsets in the depth and colour buffers, null where a buffer is
+  // too big for them.
   struct BatchAt {
     const DrawCtx& c;
-    const Plan& pl;
     const Batch& b;
     int i, m;
     bool run;
+    const int32_t *zo, *co;
     [[gnu::always_inline]] bool Whole() const { return run; }
-    [[gnu::always_inline]] vu ReadDepth(int bytes, int) const { return ReadPixels(c.depth, pl.depthSmall, b, i, m, run, bytes); }
-    [[gnu::always_inline]] vu ReadColor(int bytes, int) const { return ReadPixels(c.color, pl.colorSmall, b, i, m, run, bytes); }
+    [[gnu::always_inline]] vu ReadDepth(int bytes, int) const { return ReadPixels(c.depth, zo, b, i, m, run, bytes); }
+    [[gnu::always_inline]] vu ReadColor(int bytes, int) const { return ReadPixels(c.color, co, b, i, m, run, bytes); }
     [[gnu::always_inline]] void WriteDepth(int live, vu px, vu old, int bytes) const {
-      WritePixels(c.depth, pl.depthSmall, b, i, run, live, px, old, bytes);
+      WritePixels(c.depth, zo, b, i, run, live, px, old, bytes);
     }
     [[gnu::always_inline]] void WriteColor(int live, vu px, vu old, int bytes) const {
-      WritePixels(c.color, pl.colorSmall, b, i, run, live, px, old, bytes);
+      WritePixels(c.color, co, b, i, run, live, px, old, bytes);
     }
   };
   // Or kL neighbours of row y from column x; whole when all of them lie in the area drawn, so
@@ -686,22 +696,27 @@ struct FastFill : SimdOps<S> {
   // The pixel stages of a batch (lines, points, and what other coverage hands over).
   template <TargetKind T, Blend B, win::PixelFormat F>
   static void Shade(const DrawCtx& c, const Prim& p, Batch& b) {
-    Plan pl;
-    MakePlan(c, pl);
+    const Plan& pl = PlanFor(c, b);
     Planes pp;
     MakePlanes(c, p, pp);
-    if (Common(c, pl))
+    if (pl.common)
       ShadeAll<T, B, F, true>(c, pl, pp, b);
     else
       ShadeAll<T, B, F, false>(c, pl, pp, b);
   }
   template <TargetKind T, Blend B, win::PixelFormat F, bool kC>
   [[gnu::always_inline]] static void ShadeAll(const DrawCtx& c, const Plan& pl, const Planes& pp, Batch& b) {
+    constexpr int bpp = T == TargetKind::RGB565 ? 2 : 4;
+    const int zBytes = (kC ? DepthKind::Z16 : c.depthKind) == DepthKind::Z16 ? 2 : 4;
     const int n = b.n;
     for (int i = 0; i < n; i += kL) {
       const int m = Imin(kL, n - i);
       const vf dx = Load(b.dx + i), dy = Load(b.dy + i);
-      Group<T, B, F, kC>(c, pl, [&](int k) { return pp.p[k].At(dx, dy); }, LaneBits(m), BatchAt{c, pl, b, i, m, IsRun(b, i)});
+      alignas(32) int32_t zo[kL], co[kL];
+      if (pl.depthSmall) Offsets(c.depth, b, i, zBytes, zo);
+      if (pl.colorSmall) Offsets(c.color, b, i, bpp, co);
+      Group<T, B, F, kC>(c, pl, [&](int k) { return pp.p[k].At(dx, dy); }, LaneBits(m),
+                         BatchAt{c, b, i, m, IsRun(b, i), pl.depthSmall ? zo : nullptr, pl.colorSmall ? co : nullptr});
     }
   }
 
@@ -727,11 +742,10 @@ struct FastFill : SimdOps<S> {
       Stage::RasterTriangle(c, p, x0, y0, x1, y1, b);
       return;
     }
-    Plan pl;
-    MakePlan(c, pl);
+    const Plan& pl = PlanFor(c, b);
     Planes pp;
     MakePlanes(c, p, pp);
-    if (Common(c, pl))
+    if (pl.common)
       Walk<T, B, F, true>(c, p, pl, pp, x0, x1, bx0, by0, bx1, by1, b);
     else
       Walk<T, B, F, false>(c, p, pl, pp, x0, x1, bx0, by0, bx1, by1, b);

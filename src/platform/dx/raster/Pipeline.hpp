@@ -56,8 +56,14 @@ struct Prim {
 inline constexpr int kBatch = 64;
 inline constexpr int kMaxStages = kStageCount;
 
+inline constexpr size_t kPlanBytes = 1024;
+
 struct Batch {
   int n;
+  // What a fused kernel derives once per draw (FastFill.hpp), for the context planCtx; whoever
+  // hands the batch out clears planCtx where a context may change or move.
+  const void* planCtx = nullptr;
+  alignas(32) unsigned char plan[kPlanBytes];
   alignas(32) int32_t x[kBatch + 8];  // room for a whole row of eight written past the last pixel
   alignas(32) int32_t y[kBatch + 8];
   alignas(32) float dx[kBatch];

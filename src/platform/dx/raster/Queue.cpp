@@ -211,6 +211,7 @@ void Rasterizer::Impl::Flush() {
       const int tile = job.tile;
       const int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
       Batch& b = *batches[static_cast<size_t>(worker)];
+      b.planCtx = nullptr;  // the contexts move with each flush
       for (size_t t = 0; t < taskCount; ++t) {
         const SetupTask& st = tasks[t];
         for (uint32_t e = st.binStart[tile]; e < st.binStart[tile + 1]; ++e) {

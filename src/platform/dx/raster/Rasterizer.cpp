@@ -187,6 +187,7 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
   ProcessVertices(setup.v, data, lo, nv, verts.data());
   Setup su(c, setup.m);
   Batch& b = BatchFor(0);
+  b.planCtx = nullptr;  // setup.c may have changed since the last draw
   auto emit = [&](Prim* out, int n) {
     for (int k = 0; k < n; ++k) RasterPrim(c, out[k], c.sx0, c.sy0, c.sx1, c.sy1, b);
   };

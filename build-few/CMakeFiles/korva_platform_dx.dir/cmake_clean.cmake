@@ -1,0 +1,43 @@
+file(REMOVE_RECURSE
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/BitmapFont.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/BitmapFont.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DeviceCall.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DeviceCall.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DeviceDefaults.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DeviceDefaults.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Direct3D7.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Direct3D7.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Direct3DDevice7.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Direct3DDevice7.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Direct3DEnumDevices.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Direct3DEnumDevices.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Direct3DEnumPixelFormats.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Direct3DEnumPixelFormats.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectDraw7.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectDraw7.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectDrawEnum.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectDrawEnum.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectDrawEnumModes.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectDrawEnumModes.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectDrawSurface7.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectDrawSurface7.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectInput7.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectInput7.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectInputDevice7.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectInputDevice7.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectSound3DListener.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectSound3DListener.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectX7.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/DirectX7.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Machine.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Machine.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Platform.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/Platform.cpp.o.d"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/SdlFormPresenter.cpp.o"
+  "CMakeFiles/korva_platform_dx.dir/src/platform/dx/SdlFormPresenter.cpp.o.d"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang CXX)
+  include(CMakeFiles/korva_platform_dx.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()

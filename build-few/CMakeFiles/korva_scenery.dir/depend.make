@@ -1,0 +1,2 @@
+# Empty dependencies file for korva_scenery.
+# This may be replaced when dependencies are built.

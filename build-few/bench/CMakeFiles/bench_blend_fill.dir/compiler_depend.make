@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for bench_blend_fill.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for bench_music_render.
+# This may be replaced when dependencies are built.
