@@ -331,4 +331,61 @@ TEST(FastFill, ParticleAndFogStatesTakeTheFusedKernels) {
   detail::UseFastFill(wasOn);
 }
 
+// The fused kernels keep what they derive of a draw for the draw's next batches: a draw that
+// follows with another texture samples its own, in the same frame and after a flush (whose
+// contexts lie where the last flush's did), on one thread and on several.
+TEST(FastFill, EachDrawSamplesItsOwnTexture) {
+  const bool wasOn = detail::UseFastFill(true);
+  TexImage red(16, 16, win::PixelFormat::RGB565), blue(16, 16, win::PixelFormat::RGB565);
+  red.FillArgb(0xFFFF0000);
+  blue.FillArgb(0xFF0000FF);
+  Texture tr, tb;
+  tr.levels.push_back(red.View());
+  tb.levels.push_back(blue.View());
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Rasterizer r;
+    r.SetThreads(threads);
+    r.SetDeferred(threads > 1);
+    Frame f(128, 64, win::PixelFormat::XRGB8888, win::PixelFormat::Z16);
+    DeviceState s = StateFor(f);
+    s.stageStates[0][tss::MAGFILTER] = s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
+    s.textures[0] = &tr;
+    ASSERT_TRUE(TakesFusedKernel(s, f));
+    // Small triangles (the batches) on the left of each half, a big pair (the block walk) on the right.
+    auto half = [&](const Texture& t, float x0) {
+      s.textures[0] = &t;
+      for (int k = 0; k < 8; ++k) {
+        const float x = x0 + static_cast<float>(k % 4) * 6, y = static_cast<float>(k / 4) * 6;
+        std::vector<D3DTLVERTEX> q{TL(x, y, 0xFFFFFFFF), TL(x + 5, y, 0xFFFFFFFF), TL(x, y + 5, 0xFFFFFFFF),
+                                   TL(x + 5, y + 5, 0xFFFFFFFF)};
+        r.DrawPrimitive(s, f.Target(), prim::TRIANGLESTRIP, 0x1C4, q.data(), 4);
+      }
+      std::vector<D3DTLVERTEX> q{TL(x0 + 30, 0, 0xFFFFFFFF), TL(x0 + 64, 0, 0xFFFFFFFF), TL(x0 + 30, 64, 0xFFFFFFFF),
+                                 TL(x0 + 64, 64, 0xFFFFFFFF)};
+      r.DrawPrimitive(s, f.Target(), prim::TRIANGLESTRIP, 0x1C4, q.data(), 4);
+    };
+    auto expect = [&](uint32_t left, uint32_t right, const char* when) {
+      SCOPED_TRACE(when);
+      for (auto [x, y] : {std::pair{2, 2}, std::pair{47, 32}}) {
+        EXPECT_EQ(f.At(x, y) & 0xFFFFFF, left) << x << "," << y;
+        EXPECT_EQ(f.At(64 + x, y) & 0xFFFFFF, right) << 64 + x << "," << y;
+      }
+    };
+    r.Clear(f.Target(), D3DVIEWPORT7{0, 0, f.w, f.h, 0, 1}, 0, nullptr, 3, 0, 1.0f);
+    half(tr, 0);
+    half(tb, 64);
+    r.Flush();
+    expect(0xFF0000, 0x0000FF, "one frame");
+    r.Clear(f.Target(), D3DVIEWPORT7{0, 0, f.w, f.h, 0, 1}, 0, nullptr, 3, 0, 1.0f);
+    half(tb, 0);
+    r.Flush();
+    half(tr, 64);
+    r.Flush();
+    expect(0x0000FF, 0xFF0000, "after flushes");
+    KeepIfFailed("fused_own_texture_threads" + std::to_string(threads) + ".png", f);
+  }
+  detail::UseFastFill(wasOn);
+}
+
 }  // namespace
