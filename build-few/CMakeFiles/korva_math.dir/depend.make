@@ -1,2 +1,0 @@
-# Empty dependencies file for korva_math.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for korva_platform_dx_retained.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for bench_mdl_load_irrlicht.
-# This may be replaced when dependencies are built.

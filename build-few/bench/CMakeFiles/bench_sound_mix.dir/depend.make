@@ -1,2 +1,0 @@
-# Empty dependencies file for bench_sound_mix.
-# This may be replaced when dependencies are built.
