@@ -547,8 +547,8 @@ struct FastFill : SimdOps<S> {
   }
 
   // Where a group's pixels are in the buffers: lanes [i, i + kL) of a batch (m of them in it).
-  // zo and co: the lanes' byte offsets in the depth and colour buffers, null where a buffer is
-  // too big for them.
+  // zo and co: the lanes' byte offsets in the depth and colour buffers, null for a run and where
+  // a buffer is too big for them.
   struct BatchAt {
     const DrawCtx& c;
     const Batch& b;
@@ -712,11 +712,13 @@ struct FastFill : SimdOps<S> {
     for (int i = 0; i < n; i += kL) {
       const int m = Imin(kL, n - i);
       const vf dx = Load(b.dx + i), dy = Load(b.dy + i);
+      // A run is read and written in single accesses: its lanes need no offsets.
+      const bool run = IsRun(b, i), zOff = !run && pl.depthSmall, cOff = !run && pl.colorSmall;
       alignas(32) int32_t zo[kL], co[kL];
-      if (pl.depthSmall) Offsets(c.depth, b, i, zBytes, zo);
-      if (pl.colorSmall) Offsets(c.color, b, i, bpp, co);
+      if (zOff) Offsets(c.depth, b, i, zBytes, zo);
+      if (cOff) Offsets(c.color, b, i, bpp, co);
       Group<T, B, F, kC>(c, pl, [&](int k) { return pp.p[k].At(dx, dy); }, LaneBits(m),
-                         BatchAt{c, b, i, m, IsRun(b, i), pl.depthSmall ? zo : nullptr, pl.colorSmall ? co : nullptr});
+                         BatchAt{c, b, i, m, run, zOff ? zo : nullptr, cOff ? co : nullptr});
     }
   }
 
