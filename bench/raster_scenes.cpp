@@ -9,7 +9,9 @@
 //
 //   bench_raster_scenes [--seconds=S] [--reps=N] [--scene=NAME] [--threads=1,2,...] [--dump=DIR]
 //
-// S (default 2) is each side's measured time per line, split over N repetitions (default 5).
+// S (default 4) is each side's measured time per line, split over N repetitions (default 12):
+// on a shared machine either side's speed swings by a third from one turn to the next, and the
+// median of many short turns holds still where that of a few long ones does not.
 // Prints one line per scene, size and thread count:
 //   scene=NAME size=WxH threads=N ours_fps=X llvmpipe_fps=Y ratio=X/Y
 // and, after the lowest thread count's line, Irrlicht's (X1 is that line's ours_fps):
@@ -920,8 +922,8 @@ std::vector<int> ParseList(const char* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 2.0;
-  int reps = 5;
+  double seconds = 4.0;
+  int reps = 12;
   std::string dump, only;
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<int> threads{1, 2, 4, 8, all};
