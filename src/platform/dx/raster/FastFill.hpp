@@ -14,6 +14,7 @@
 // A template over the instruction-set traits (SimdTraits.hpp), instantiated by Shade.cpp and
 // KernelsAvx2.cpp; ChooseFunctions picks it (DrawHead::shadeFn) when the draw's states match.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -791,16 +792,160 @@ struct FastFill : SimdOps<S> {
     Stage::Flush(c, p, b);
   }
 
+  // Covered columns of the rows of block (xb, yb) inside box [bx0, bx1) x [by0, by1) for triangle
+  // p, as the block walk finds them; the count of covered pixels.
+  [[gnu::always_inline]] static int BlockRows(const Prim& p, int xb, int yb, int bx0, int by0, int bx1, int by1,
+                                              uint32_t* rm) {
+    for (int ry = 0; ry < 8; ++ry) rm[ry] = 0;
+    const int ry0 = Imax(yb, by0) - yb, ry1 = Imin(yb + 8, by1) - yb;
+    const int rx0 = Imax(xb, bx0) - xb, rx1 = Imin(xb + 8, bx1) - xb;
+    if (ry0 >= ry1 || rx0 >= rx1) return 0;
+    int64_t e0[3];
+    int partial = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int64_t A = p.ea[k], B = p.eb[k];
+      const int64_t lo7 = (A < 0 ? 7 * A : 0) + (B < 0 ? 7 * B : 0), hi7 = (A > 0 ? 7 * A : 0) + (B > 0 ? 7 * B : 0);
+      e0[k] = A * xb + B * yb + p.ec[k];
+      if (e0[k] + hi7 < 0) return 0;
+      if (e0[k] + lo7 < 0) partial |= 1 << k;
+    }
+    const uint32_t cols = ((1u << rx1) - 1) & ~((1u << rx0) - 1);
+    for (int ry = ry0; ry < ry1; ++ry) rm[ry] = cols;
+    const v8i lane8 = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int k = 0; k < 3; ++k) {
+      if (!(partial & (1 << k))) continue;
+      v8i row = static_cast<int32_t>(e0[k] + int64_t(p.eb[k]) * ry0) + static_cast<int32_t>(p.ea[k]) * lane8;
+      const int32_t step = p.eb[k];
+      for (int ry = ry0; ry < ry1; ++ry) {
+        rm[ry] &= Stage::RowMask(row >= 0);
+        row += step;
+      }
+    }
+    int count = 0;
+    for (int ry = ry0; ry < ry1; ++ry) count += kRows.count[rm[ry]];
+    return count;
+  }
+
+  // Triangles p and q that lie on either side of an edge they share (a strip's quad) are walked
+  // together: a group that both cover is drawn once, each lane with its own triangle's planes.
+  // They cover no pixel in common, so the order of their pixels does not matter. Only blended
+  // draws in the common state take this walk (sprites and particles are quads).
+  static constexpr int kMinPair = 8;  // box side from which a triangle is paired
+  template <TargetKind T, Blend B, win::PixelFormat F>
+  static bool RasterPair(const DrawCtx& c, const Prim& p, const Prim& q, int x0, int y0, int x1, int y1, Batch& b) {
+    static_assert(kL == 8, "the pair walk draws one group per row of a block");
+    if (p.kind != 0 || q.kind != 0) return false;
+    x0 = Imax(x0, c.sx0), y0 = Imax(y0, c.sy0);
+    x1 = Imin(x1, c.sx1), y1 = Imin(y1, c.sy1);
+    const int pb[4] = {Imax(p.minX, x0), Imax(p.minY, y0), Imin(p.maxX + 1, x1), Imin(p.maxY + 1, y1)};
+    const int qb[4] = {Imax(q.minX, x0), Imax(q.minY, y0), Imin(q.maxX + 1, x1), Imin(q.maxY + 1, y1)};
+    const int ux0 = Imin(pb[0], qb[0]), uy0 = Imin(pb[1], qb[1]), ux1 = Imax(pb[2], qb[2]), uy1 = Imax(pb[3], qb[3]);
+    if (pb[2] - pb[0] < kMinPair || pb[3] - pb[1] < kMinPair || qb[2] - qb[0] < kMinPair ||
+        qb[3] - qb[1] < kMinPair)
+      return false;
+    bool apart = false;
+    for (int i = 0; i < 3 && !apart; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (int64_t(q.ea[j]) == -int64_t(p.ea[i]) && int64_t(q.eb[j]) == -int64_t(p.eb[i]) &&
+            q.ec[j] <= -p.ec[i] - 1) {
+          apart = true;
+          break;
+        }
+    if (!apart) return false;
+    // Edge values inside a block are taken in 32 bits, as the single walk takes them.
+    for (const Prim* t : {&p, &q})
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(int64_t(t->ea[k])) > (1 << 20) || std::abs(int64_t(t->eb[k])) > (1 << 20)) return false;
+    const Plan& pl = PlanFor(c, b);
+    if (!pl.common) return false;
+    Planes pp, pq;
+    MakePlanes(c, p, pp);
+    MakePlanes(c, q, pq);
+    WalkPair<T, B, F>(c, p, q, pl, pp, pq, x0, x1, pb, qb, ux0, uy0, ux1, uy1, b);
+    return true;
+  }
+  template <TargetKind T, Blend B, win::PixelFormat F>
+  [[gnu::always_inline]] static void WalkPair(const DrawCtx& c, const Prim& p, const Prim& q, const Plan& pl,
+                                              const Planes& pp, const Planes& pq, int x0, int x1, const int* pb,
+                                              const int* qb, int ux0, int uy0, int ux1, int uy1, Batch& b) {
+    constexpr int kDense = kL - kL / 4;
+    struct Rest {
+      int16_t x, y;
+      uint32_t m;
+    };
+    Rest rest[kBatch];  // q's sparse rows, drawn after p's
+    int nRest = 0;
+    auto flushRest = [&] {
+      Stage::Flush(c, p, b);
+      for (int i = 0; i < nRest; ++i) {
+        if (b.n + kRows.count[rest[i].m] > kBatch) Stage::Flush(c, q, b);
+        Stage::EmitRow(b, rest[i].x, rest[i].y, rest[i].m);
+      }
+      Stage::Flush(c, q, b);
+      nRest = 0;
+    };
+    b.n = 0;
+    const vf oyp = Splat(p.oy), oyq = Splat(q.oy);
+    for (int yb = uy0 & ~7; yb < uy1; yb += 8) {
+      const int ry0 = Imax(yb, uy0) - yb, ry1 = Imin(yb + 8, uy1) - yb;
+      for (int xb = ux0 & ~7; xb < ux1; xb += 8) {
+        uint32_t rp[8], rq[8];
+        const int np = BlockRows(p, xb, yb, pb[0], pb[1], pb[2], pb[3], rp);
+        const int nq = BlockRows(q, xb, yb, qb[0], qb[1], qb[2], qb[3], rq);
+        if (np + nq == 0) continue;
+        Stage::Prefetch(c, xb, yb + ry0, yb + ry1);
+        if (xb + 8 < ux1) Stage::Prefetch(c, xb + 8, yb + ry0, yb + ry1);
+        const vf xs = ToF(SplatI(xb) + Iota());
+        const vf dxp = xs - Splat(p.ox), dxq = xs - Splat(q.ox);
+        vf colP[kPlanes], colQ[kPlanes];
+        for (int k = 0; k < kPlanes; ++k) {
+          colP[k] = pp.p[k].p0 + pp.p[k].p1 * dxp;
+          colQ[k] = pq.p[k].p0 + pq.p[k].p1 * dxq;
+        }
+        for (int ry = ry0; ry < ry1; ++ry) {
+          const uint32_t mp = rp[ry], mq = rq[ry];
+          if (!(mp | mq)) continue;
+          const int y = yb + ry;
+          const int live = static_cast<int>(mp | mq);
+          if (__builtin_popcount(static_cast<unsigned>(live)) >= kDense) {
+            // Each lane takes the planes of the triangle that covers it.
+            const vf yf = ToF(SplatI(y));
+            const vf dyp = yf - oyp, dyq = yf - oyq;
+            const vi inP = (SplatI(static_cast<int32_t>(mp)) & LaneBit()) != SplatI(0);
+            Group<T, B, F, true>(c, pl, [&](int k) {
+              const vf a = colP[k] + pp.p[k].p2 * dyp, bq = colQ[k] + pq.p[k].p2 * dyq;
+              return inP ? a : bq;
+            }, live, RowAt{c, xb, y, xb >= x0 && xb + kL <= x1});
+            continue;
+          }
+          if (mp) {
+            if (b.n + kRows.count[mp] > kBatch) Stage::Flush(c, p, b);
+            Stage::EmitRow(b, xb, y, mp);
+          }
+          if (mq) {
+            if (nRest == kBatch) flushRest();
+            rest[nRest++] = Rest{static_cast<int16_t>(xb), static_cast<int16_t>(y), mq};
+          }
+        }
+      }
+    }
+    flushRest();
+  }
+
   // ---------------------------------------------------------------------------------------------
   // Choice
 
   struct Kernels {
     ShadeFn shade = nullptr;
     RasterFn raster = nullptr;
+    RasterPairFn pair = nullptr;
   };
   template <TargetKind T, Blend B, win::PixelFormat F>
   static Kernels Pick() {
-    return {Shade<T, B, F>, Raster<T, B, F>};
+    if constexpr (kL == 8 && B != kOpaque)
+      return {Shade<T, B, F>, Raster<T, B, F>, RasterPair<T, B, F>};
+    else
+      return {Shade<T, B, F>, Raster<T, B, F>, nullptr};
   }
   template <TargetKind T, Blend B>
   static Kernels ForTexture(win::PixelFormat f) {

@@ -19,6 +19,7 @@ void FastFillFor(DrawCtx& c) {
   if (!k.shade) return;
   c.shadeFn = k.shade;
   c.rasterFn = k.raster;
+  c.rasterPairFn = k.pair;
 }
 
 }  // namespace korva::dx::raster::detail::avx2

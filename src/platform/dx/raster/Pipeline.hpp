@@ -89,6 +89,9 @@ struct DrawCtx;
 using DepthFn = int (*)(const DrawCtx&, const Prim&, Batch&, bool writeNow);
 using WriteFn = void (*)(const DrawCtx&, Batch&);
 using RasterFn = void (*)(const DrawCtx&, const Prim&, int, int, int, int, Batch&);
+// Two triangles on either side of a shared edge drawn in one walk; false (nothing drawn) where
+// they are not such a pair.
+using RasterPairFn = bool (*)(const DrawCtx&, const Prim&, const Prim&, int, int, int, int, Batch&);
 using CombineFn = void (*)(const DrawCtx&, const Prim&, Batch&);
 using ShadeFn = void (*)(const DrawCtx&, const Prim&, Batch&);  // the pixel stages of a batch
 
@@ -159,6 +162,7 @@ struct DrawHead {
   DepthFn depthFn = nullptr;
   WriteFn writeFn = nullptr;
   RasterFn rasterFn = nullptr;
+  RasterPairFn rasterPairFn = nullptr;
   CombineFn combineFn = nullptr;
   ShadeFn shadeFn = nullptr;  // a fused kernel for the draw's states (FastFill.hpp), else null
   bool operator==(const DrawHead&) const = default;

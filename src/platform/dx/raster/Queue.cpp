@@ -212,13 +212,27 @@ void Rasterizer::Impl::Flush() {
       const int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
       Batch& b = *batches[static_cast<size_t>(worker)];
       b.planCtx = nullptr;  // the contexts move with each flush
+      const int ty0 = y0 + job.y0, ty1 = y0 + job.y1;
+      // A triangle waits for the next of its draw: the two may make a pair that is drawn in one walk.
+      const Prim* held = nullptr;
       for (size_t t = 0; t < taskCount; ++t) {
         const SetupTask& st = tasks[t];
         for (uint32_t e = st.binStart[tile]; e < st.binStart[tile + 1]; ++e) {
           const Prim& p = st.prims[st.binPrims[e]];
-          RasterPrim(Ctx(p.ctx), p, x0, y0 + job.y0, x0 + kTile, y0 + job.y1, b);
+          const DrawCtx& c = Ctx(p.ctx);
+          if (held) {
+            const Prim& h = *held;
+            held = nullptr;
+            if (h.ctx == p.ctx && c.rasterPairFn(c, h, p, x0, ty0, x0 + kTile, ty1, b)) continue;
+            RasterPrim(Ctx(h.ctx), h, x0, ty0, x0 + kTile, ty1, b);
+          }
+          if (c.rasterPairFn)
+            held = &p;
+          else
+            RasterPrim(c, p, x0, ty0, x0 + kTile, ty1, b);
         }
       }
+      if (held) RasterPrim(Ctx(held->ctx), *held, x0, ty0, x0 + kTile, ty1, b);
     };
     // A woken worker costs the caller a system call and the worker a wake-up: each has work worth it.
     Run(static_cast<int>(tileJobs.size()), parallel && tileJobs.size() >= 2, drawTile,

@@ -93,6 +93,7 @@ struct Rasterizer::Impl {
   Pool pool;
   std::vector<std::unique_ptr<Batch>> batches;
   std::vector<ClipVert> verts;  // vertices of an immediate draw
+  detail::Prim heldPrim;         // its triangle that waits for the next (a pair is drawn at once)
   std::vector<LightV> lights;
   DrawSetup setup;
   // What `setup` was derived from (DeviceState::version): a draw with the same key takes it as

@@ -188,14 +188,30 @@ int32_t Rasterizer::Impl::Draw(const DeviceState& state, const RenderTarget& tar
   Setup su(c, setup.m);
   Batch& b = BatchFor(0);
   b.planCtx = nullptr;  // setup.c may have changed since the last draw
+  // A triangle waits for the next one: the two may make a pair that is drawn in one walk.
+  Prim& held = heldPrim;
+  bool holding = false;
   auto emit = [&](Prim* out, int n) {
-    for (int k = 0; k < n; ++k) RasterPrim(c, out[k], c.sx0, c.sy0, c.sx1, c.sy1, b);
+    for (int k = 0; k < n; ++k) {
+      if (!c.rasterPairFn) {
+        RasterPrim(c, out[k], c.sx0, c.sy0, c.sx1, c.sy1, b);
+        continue;
+      }
+      if (holding) {
+        holding = false;
+        if (c.rasterPairFn(c, held, out[k], c.sx0, c.sy0, c.sx1, c.sy1, b)) continue;
+        RasterPrim(c, held, c.sx0, c.sy0, c.sx1, c.sy1, b);
+      }
+      held = out[k];
+      holding = true;
+    }
   };
   const ClipVert* vs = verts.data();
   if (indexed)
     Assemble(su, type, 0, Slots(type, count), [&](int64_t i) -> const ClipVert& { return vs[indices[i] - lo]; }, emit);
   else
     Assemble(su, type, 0, Slots(type, count), [&](int64_t i) -> const ClipVert& { return vs[i]; }, emit);
+  if (holding) RasterPrim(c, held, c.sx0, c.sy0, c.sx1, c.sy1, b);
   return DD_OK;
 }
 int32_t Rasterizer::DrawPrimitive(const DeviceState& state, const RenderTarget& target, int32_t primitiveType,

@@ -70,6 +70,7 @@ void ChooseFunctions(DrawCtx& c) {
   else
     sse2::ChooseFunctions(c);
   c.shadeFn = nullptr;
+  c.rasterPairFn = nullptr;
   if (FastFillOn().load(std::memory_order_relaxed)) {
     if (avx)
       avx2::FastFillFor(c);

@@ -3,7 +3,9 @@
 // the same colour and depth bytes with the kernels on and off, for each instruction set.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/dx/raster/DrawState.hpp"
 #include "platform/dx/raster/Pipeline.hpp"
@@ -386,6 +388,108 @@ TEST(FastFill, EachDrawSamplesItsOwnTexture) {
     KeepIfFailed("fused_own_texture_threads" + std::to_string(threads) + ".png", f);
   }
   detail::UseFastFill(wasOn);
+}
+
+// Quads of two triangles that share an edge are drawn in one walk: the pixels on either side of
+// the diagonal, and the groups it cuts, come out as the general path draws them. Quads of every
+// size from the smallest the walk takes, turned and sheared, as strips, fans and indexed lists;
+// folded quads (whose second triangle lies over the first) and triangles that share an edge from
+// the same side must be drawn one after the other. On one thread and in tiles.
+std::vector<uint8_t> QuadScene(uint64_t seed, win::PixelFormat target, int blendMode, int threads) {
+  Rng r(seed, 11);
+  const int w = 150, h = 118;
+  TexImage tex(16, 16, win::PixelFormat::ARGB4444);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) tex.SetRaw(x, y, r.U());
+  Texture t;
+  t.levels.push_back(tex.View());
+  Frame f(w, h, target, win::PixelFormat::Z16);
+  for (auto& b : f.color) b = static_cast<uint8_t>(r.U());
+  for (auto& b : f.depth) b = static_cast<uint8_t>(r.U() | 0x80);
+  Rasterizer rz;
+  if (threads > 1) {
+    rz.SetThreads(threads);
+    rz.SetDeferred(true);
+  }
+  DeviceState s = StateFor(f);
+  if (r.B(40)) s.viewport = D3DVIEWPORT7{r.I(1, 9), r.I(0, 7), w - r.I(10, 30), h - r.I(8, 20), 0.0f, 1.0f};
+  s.textures[0] = &t;
+  s.stageStates[0][tss::MAGFILTER] = s.stageStates[0][tss::MINFILTER] = tfilter::LINEAR;
+  s.stageStates[0][tss::ALPHAOP] = top::MODULATE;
+  s.stageStates[0][tss::ALPHAARG2] = ta::DIFFUSE;
+  static const int kModes[][2] = {{blend::SRCALPHA, blend::INVSRCALPHA}, {blend::SRCALPHA, blend::ONE},
+                                  {blend::ONE, blend::ONE}};
+  s.renderStates[rs::ALPHABLENDENABLE] = 1;
+  s.renderStates[rs::SRCBLEND] = static_cast<uint32_t>(kModes[blendMode][0]);
+  s.renderStates[rs::DESTBLEND] = static_cast<uint32_t>(kModes[blendMode][1]);
+  s.renderStates[rs::ZFUNC] = cmp::LESSEQUAL;
+  s.renderStates[rs::CULLMODE] = cull::NONE;
+  for (int d = 0; d < 10; ++d) {
+    s.renderStates[rs::ZWRITEENABLE] = r.B(50);
+    std::vector<D3DTLVERTEX> vs;
+    std::vector<uint16_t> idx;
+    const int quads = r.I(1, 6);
+    for (int qn = 0; qn < quads; ++qn) {
+      const float cx = r.F(-20, w + 20), cy = r.F(-20, h + 20), size = r.F(14, 70), a = r.F(0, 6.3f);
+      const float ux = std::cos(a) * size, uy = std::sin(a) * size, sh = r.F(-0.4f, 0.4f);
+      const float vx = -uy + sh * ux, vy = ux + sh * uy;
+      const int fold = r.I(0, 9);  // 0: the fourth corner folds back over the quad
+      float px[4] = {cx, cx + ux, cx + vx, cx + ux + vx}, py[4] = {cy, cy + uy, cy + vy, cy + uy + vy};
+      if (fold == 0) px[3] = cx + 0.3f * ux + 0.4f * vx, py[3] = cy + 0.3f * uy + 0.4f * vy;
+      const auto base = static_cast<uint16_t>(vs.size());
+      for (int k = 0; k < 4; ++k)
+        vs.push_back(TL(px[k], py[k], r.U() | 0x30000000u, r.F(0.1f, 0.9f), r.F(0.3f, 2), k & 1, k >> 1));
+      // Two orders of the same quad: its diagonal either way round.
+      static const uint16_t kOrders[2][6] = {{0, 1, 2, 2, 1, 3}, {1, 3, 0, 0, 3, 2}};
+      for (uint16_t i : kOrders[r.U() & 1]) idx.push_back(static_cast<uint16_t>(base + i));
+    }
+    switch (r.I(0, 2)) {
+      case 0:  // indexed lists
+        rz.DrawIndexedPrimitive(s, f.Target(), prim::TRIANGLELIST, 0x1C4, vs.data(), static_cast<int>(vs.size()),
+                                idx.data(), static_cast<int>(idx.size()));
+        break;
+      case 1:  // strips, one per quad
+        for (size_t q = 0; q < vs.size(); q += 4)
+          rz.DrawPrimitive(s, f.Target(), prim::TRIANGLESTRIP, 0x1C4, vs.data() + q, 4);
+        break;
+      default: {  // fans, one per quad
+        for (size_t q = 0; q < vs.size(); q += 4) {
+          D3DTLVERTEX fan[4] = {vs[q], vs[q + 1], vs[q + 3], vs[q + 2]};
+          rz.DrawPrimitive(s, f.Target(), prim::TRIANGLEFAN, 0x1C4, fan, 4);
+        }
+      }
+    }
+  }
+  rz.Flush();
+  std::vector<uint8_t> out = f.color;
+  out.insert(out.end(), f.depth.begin(), f.depth.end());
+  return out;
+}
+
+TEST(FastFill, QuadsDrawnInOneWalkGiveTheGeneralPathsBytes) {
+  using detail::Isa;
+  const Isa before = detail::UseIsa(Isa::Baseline);
+  const bool wasOn = detail::UseFastFill(true);
+  std::vector<Isa> isas{Isa::Baseline};
+  if (detail::BestIsa() == Isa::Avx2) isas.push_back(Isa::Avx2);
+  for (Isa isa : isas)
+    for (auto target : {win::PixelFormat::RGB565, win::PixelFormat::XRGB8888, win::PixelFormat::ARGB8888})
+      for (int mode = 0; mode < 3; ++mode)
+        for (int threads : {1, 3})
+          for (uint64_t seed = 0; seed < 6; ++seed) {
+            detail::UseIsa(isa);
+            detail::UseFastFill(false);
+            const auto general = QuadScene(seed, target, mode, threads);
+            detail::UseFastFill(true);
+            const auto fast = QuadScene(seed, target, mode, threads);
+            size_t first = 0;
+            while (first < fast.size() && fast[first] == general[first]) ++first;
+            EXPECT_EQ(first, fast.size()) << "isa " << static_cast<int>(isa) << " target " << static_cast<int>(target)
+                                          << " blend " << mode << " threads " << threads << " seed " << seed
+                                          << ": byte " << first << " differs";
+          }
+  detail::UseFastFill(wasOn);
+  detail::UseIsa(before);
 }
 
 }  // namespace
