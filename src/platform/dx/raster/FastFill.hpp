@@ -14,7 +14,6 @@
 // A template over the instruction-set traits (SimdTraits.hpp), instantiated by Shade.cpp and
 // KernelsAvx2.cpp; ChooseFunctions picks it (DrawHead::shadeFn) when the draw's states match.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -792,40 +791,6 @@ struct FastFill : SimdOps<S> {
     Stage::Flush(c, p, b);
   }
 
-  // Covered columns of the rows of block (xb, yb) inside box [bx0, bx1) x [by0, by1) for triangle
-  // p, as the block walk finds them; the count of covered pixels.
-  [[gnu::always_inline]] static int BlockRows(const Prim& p, int xb, int yb, int bx0, int by0, int bx1, int by1,
-                                              uint32_t* rm) {
-    for (int ry = 0; ry < 8; ++ry) rm[ry] = 0;
-    const int ry0 = Imax(yb, by0) - yb, ry1 = Imin(yb + 8, by1) - yb;
-    const int rx0 = Imax(xb, bx0) - xb, rx1 = Imin(xb + 8, bx1) - xb;
-    if (ry0 >= ry1 || rx0 >= rx1) return 0;
-    int64_t e0[3];
-    int partial = 0;
-    for (int k = 0; k < 3; ++k) {
-      const int64_t A = p.ea[k], B = p.eb[k];
-      const int64_t lo7 = (A < 0 ? 7 * A : 0) + (B < 0 ? 7 * B : 0), hi7 = (A > 0 ? 7 * A : 0) + (B > 0 ? 7 * B : 0);
-      e0[k] = A * xb + B * yb + p.ec[k];
-      if (e0[k] + hi7 < 0) return 0;
-      if (e0[k] + lo7 < 0) partial |= 1 << k;
-    }
-    const uint32_t cols = ((1u << rx1) - 1) & ~((1u << rx0) - 1);
-    for (int ry = ry0; ry < ry1; ++ry) rm[ry] = cols;
-    const v8i lane8 = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (int k = 0; k < 3; ++k) {
-      if (!(partial & (1 << k))) continue;
-      v8i row = static_cast<int32_t>(e0[k] + int64_t(p.eb[k]) * ry0) + static_cast<int32_t>(p.ea[k]) * lane8;
-      const int32_t step = p.eb[k];
-      for (int ry = ry0; ry < ry1; ++ry) {
-        rm[ry] &= Stage::RowMask(row >= 0);
-        row += step;
-      }
-    }
-    int count = 0;
-    for (int ry = ry0; ry < ry1; ++ry) count += kRows.count[rm[ry]];
-    return count;
-  }
-
   // Triangles p and q that lie on either side of an edge they share (a strip's quad) are walked
   // together: a group that both cover is drawn once, each lane with its own triangle's planes.
   // They cover no pixel in common, so the order of their pixels does not matter. Only blended
@@ -852,10 +817,6 @@ struct FastFill : SimdOps<S> {
           break;
         }
     if (!apart) return false;
-    // Edge values inside a block are taken in 32 bits, as the single walk takes them.
-    for (const Prim* t : {&p, &q})
-      for (int k = 0; k < 3; ++k)
-        if (std::abs(int64_t(t->ea[k])) > (1 << 20) || std::abs(int64_t(t->eb[k])) > (1 << 20)) return false;
     const Plan& pl = PlanFor(c, b);
     if (!pl.common) return false;
     Planes pp, pq;
@@ -870,7 +831,7 @@ struct FastFill : SimdOps<S> {
                                               const int* qb, int ux0, int uy0, int ux1, int uy1, Batch& b) {
     constexpr int kDense = kL - kL / 4;
     struct Rest {
-      int16_t x, y;
+      int x, y;
       uint32_t m;
     };
     Rest rest[kBatch];  // q's sparse rows, drawn after p's
@@ -885,13 +846,24 @@ struct FastFill : SimdOps<S> {
       nRest = 0;
     };
     b.n = 0;
+    const typename Stage::BlockEdges ep(p), eq(q);
+    // A triangle's rows and columns of block (xb, yb), clipped to its box; false if none.
+    auto cover = [&](const Prim& t, const typename Stage::BlockEdges& be, const int* tb, int xb, int yb,
+                     uint32_t* rm) {
+      const int ry0 = Imax(yb, tb[1]) - yb, ry1 = Imin(yb + 8, tb[3]) - yb;
+      const int rx0 = Imax(xb, tb[0]) - xb, rx1 = Imin(xb + 8, tb[2]) - xb;
+      if (ry0 >= ry1 || rx0 >= rx1) {
+        for (int ry = 0; ry < 8; ++ry) rm[ry] = 0;
+        return 0;
+      }
+      return Stage::BlockCover(t, be, xb, yb, rx0, rx1, ry0, ry1, rm);
+    };
     const vf oyp = Splat(p.oy), oyq = Splat(q.oy);
     for (int yb = uy0 & ~7; yb < uy1; yb += 8) {
       const int ry0 = Imax(yb, uy0) - yb, ry1 = Imin(yb + 8, uy1) - yb;
       for (int xb = ux0 & ~7; xb < ux1; xb += 8) {
         uint32_t rp[8], rq[8];
-        const int np = BlockRows(p, xb, yb, pb[0], pb[1], pb[2], pb[3], rp);
-        const int nq = BlockRows(q, xb, yb, qb[0], qb[1], qb[2], qb[3], rq);
+        const int np = cover(p, ep, pb, xb, yb, rp), nq = cover(q, eq, qb, xb, yb, rq);
         if (np + nq == 0) continue;
         Stage::Prefetch(c, xb, yb + ry0, yb + ry1);
         if (xb + 8 < ux1) Stage::Prefetch(c, xb + 8, yb + ry0, yb + ry1);
@@ -924,7 +896,7 @@ struct FastFill : SimdOps<S> {
           }
           if (mq) {
             if (nRest == kBatch) flushRest();
-            rest[nRest++] = Rest{static_cast<int16_t>(xb), static_cast<int16_t>(y), mq};
+            rest[nRest++] = Rest{xb, y, mq};
           }
         }
       }

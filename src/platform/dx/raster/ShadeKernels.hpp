@@ -1576,48 +1576,61 @@ struct ShadeStage : SimdOps<S> {
     return true;
   }
 
+  // Corner offsets of an 8 x 8 block for the trivial accept / reject of each edge of p.
+  struct BlockEdges {
+    int64_t lo7[3], hi7[3];
+    explicit BlockEdges(const Prim& p) {
+      for (int k = 0; k < 3; ++k) {
+        const int64_t A = p.ea[k], B = p.eb[k];
+        lo7[k] = (A < 0 ? 7 * A : 0) + (B < 0 ? 7 * B : 0);
+        hi7[k] = (A > 0 ? 7 * A : 0) + (B > 0 ? 7 * B : 0);
+      }
+    }
+  };
+  // The covered pixels of triangle p in rows [ry0, ry1) and columns [rx0, rx1) of block (xb, yb):
+  // rm[ry] the covered columns of row yb + ry (bit i: column xb + i), the other rows zero; the
+  // count of covered pixels.
+  [[gnu::always_inline]] static int BlockCover(const Prim& p, const BlockEdges& be, int xb, int yb, int rx0, int rx1,
+                                               int ry0, int ry1, uint32_t* rm) {
+    for (int ry = 0; ry < 8; ++ry) rm[ry] = 0;
+    int64_t e0[3];
+    int partial = 0;  // edges that cross the block
+    for (int k = 0; k < 3; ++k) {
+      e0[k] = int64_t(p.ea[k]) * xb + int64_t(p.eb[k]) * yb + p.ec[k];
+      if (e0[k] + be.hi7[k] < 0) return 0;
+      if (e0[k] + be.lo7[k] < 0) partial |= 1 << k;
+    }
+    const uint32_t cols = ((1u << rx1) - 1) & ~((1u << rx0) - 1);
+    for (int ry = ry0; ry < ry1; ++ry) rm[ry] = cols;
+    // A crossing edge has small values inside the block (it changes sign there); an edge
+    // that holds the whole block decides nothing.
+    const v8i lane8 = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int k = 0; k < 3; ++k) {
+      if (!(partial & (1 << k))) continue;
+      v8i row = static_cast<int32_t>(e0[k] + int64_t(p.eb[k]) * ry0) + static_cast<int32_t>(p.ea[k]) * lane8;
+      const int32_t step = p.eb[k];
+      for (int ry = ry0; ry < ry1; ++ry) {
+        rm[ry] &= RowMask(row >= 0);
+        row += step;
+      }
+    }
+    int count = 0;
+    for (int ry = ry0; ry < ry1; ++ry) count += kRows.count[rm[ry]];
+    return count;
+  }
+
   // Hands each 8 x 8 block of [bx0, bx1) x [by0, by1) that holds covered pixels of triangle p to
   // visit(xb, yb, rm, ry0, ry1, count): rm[ry] the covered columns of row yb + ry (bit i: column
   // xb + i) for rows [ry0, ry1), count the covered pixels.
   template <class Visit>
   [[gnu::always_inline]] static void WalkBlocks(const Prim& p, int bx0, int by0, int bx1, int by1, Visit&& visit) {
-    const int64_t A[3] = {p.ea[0], p.ea[1], p.ea[2]}, B[3] = {p.eb[0], p.eb[1], p.eb[2]};
-    // Corner offsets of a block for the trivial accept / reject of each edge.
-    int64_t lo7[3], hi7[3];
-    for (int k = 0; k < 3; ++k) {
-      lo7[k] = (A[k] < 0 ? 7 * A[k] : 0) + (B[k] < 0 ? 7 * B[k] : 0);
-      hi7[k] = (A[k] > 0 ? 7 * A[k] : 0) + (B[k] > 0 ? 7 * B[k] : 0);
-    }
-    const v8i lane8 = {0, 1, 2, 3, 4, 5, 6, 7};
+    const BlockEdges be(p);
     for (int yb = by0 & ~7; yb < by1; yb += 8) {
       const int ry0 = Imax(yb, by0) - yb, ry1 = Imin(yb + 8, by1) - yb;
       for (int xb = bx0 & ~7; xb < bx1; xb += 8) {
         const int rx0 = Imax(xb, bx0) - xb, rx1 = Imin(xb + 8, bx1) - xb;
-        int64_t e0[3];
-        bool out = false;
-        int partial = 0;  // edges that cross the block
-        for (int k = 0; k < 3; ++k) {
-          e0[k] = A[k] * xb + B[k] * yb + p.ec[k];
-          if (e0[k] + hi7[k] < 0) out = true;
-          if (e0[k] + lo7[k] < 0) partial |= 1 << k;
-        }
-        if (out) continue;
-        const uint32_t cols = ((1u << rx1) - 1) & ~((1u << rx0) - 1);
-        uint32_t rm[8] = {};
-        for (int ry = ry0; ry < ry1; ++ry) rm[ry] = cols;
-        // A crossing edge has small values inside the block (it changes sign there); an edge
-        // that holds the whole block decides nothing.
-        for (int k = 0; k < 3; ++k) {
-          if (!(partial & (1 << k))) continue;
-          v8i row = static_cast<int32_t>(e0[k] + B[k] * ry0) + static_cast<int32_t>(A[k]) * lane8;
-          const int32_t step = static_cast<int32_t>(B[k]);
-          for (int ry = ry0; ry < ry1; ++ry) {
-            rm[ry] &= RowMask(row >= 0);
-            row += step;
-          }
-        }
-        int count = 0;
-        for (int ry = ry0; ry < ry1; ++ry) count += kRows.count[rm[ry]];
+        uint32_t rm[8];
+        const int count = BlockCover(p, be, xb, yb, rx0, rx1, ry0, ry1, rm);
         if (count == 0) continue;
         visit(xb, yb, rm, ry0, ry1, count);
       }

@@ -178,15 +178,28 @@ Result RandomScene(uint64_t seed) {
   return out;
 }
 
+// The instruction sets this machine runs, and a guard that puts back the chosen set and the
+// fused kernels' switch (on while it lives) when a test ends.
+std::vector<detail::Isa> Isas() {
+  std::vector<detail::Isa> isas{detail::Isa::Baseline};
+  if (detail::BestIsa() == detail::Isa::Avx2) isas.push_back(detail::Isa::Avx2);
+  return isas;
+}
+struct KeepIsa {
+  detail::Isa isa = detail::UseIsa(detail::Isa::Baseline);
+  bool fastFill = detail::UseFastFill(true);
+  ~KeepIsa() {
+    detail::UseFastFill(fastFill);
+    detail::UseIsa(isa);
+  }
+};
+
 constexpr int kScenes = 300;
 
 TEST(FastFill, FusedKernelsGiveTheGeneralPathsBytes) {
   using detail::Isa;
-  const Isa before = detail::UseIsa(Isa::Baseline);
-  const bool wasOn = detail::UseFastFill(true);
-  std::vector<Isa> isas{Isa::Baseline};
-  if (detail::BestIsa() == Isa::Avx2) isas.push_back(Isa::Avx2);
-  for (Isa isa : isas) {
+  const KeepIsa keep;
+  for (Isa isa : Isas()) {
     detail::UseIsa(isa);
     int fused = 0, draws = 0;
     for (int i = 0; i < kScenes; ++i) {
@@ -205,8 +218,6 @@ TEST(FastFill, FusedKernelsGiveTheGeneralPathsBytes) {
     // A good share of the draws take the fused kernels (the others check that they fall back).
     EXPECT_GT(fused * 5, draws) << "isa " << static_cast<int>(isa);
   }
-  detail::UseFastFill(wasOn);
-  detail::UseIsa(before);
 }
 
 // Full frames of smooth values in every target, texture format, blend and depth format the
@@ -260,14 +271,11 @@ std::vector<uint8_t> DenseScene(win::PixelFormat target, win::PixelFormat texFor
 
 TEST(FastFill, DenseFramesGiveTheGeneralPathsBytes) {
   using detail::Isa;
-  const Isa before = detail::UseIsa(Isa::Baseline);
-  const bool wasOn = detail::UseFastFill(true);
-  std::vector<Isa> isas{Isa::Baseline};
-  if (detail::BestIsa() == Isa::Avx2) isas.push_back(Isa::Avx2);
+  const KeepIsa keep;
   static const win::PixelFormat kDepths[] = {win::PixelFormat::Z16, win::PixelFormat::Z24S8, win::PixelFormat::Z32,
                                              win::PixelFormat::Unknown};
   int k = 0;
-  for (Isa isa : isas)
+  for (Isa isa : Isas())
     for (auto target : {win::PixelFormat::RGB565, win::PixelFormat::XRGB8888, win::PixelFormat::ARGB8888})
       for (auto texFormat : kTexFormats)
         for (int mode = 0; mode < 4; ++mode)
@@ -282,8 +290,6 @@ TEST(FastFill, DenseFramesGiveTheGeneralPathsBytes) {
                 << static_cast<int>(texFormat) << " blend " << mode << " depth " << static_cast<int>(depth) << " fog "
                 << fog;
           }
-  detail::UseFastFill(wasOn);
-  detail::UseIsa(before);
 }
 
 // The particles' states (a 16-bit alpha texture times diffuse, SRCALPHA / INVSRCALPHA, depth
@@ -468,11 +474,8 @@ std::vector<uint8_t> QuadScene(uint64_t seed, win::PixelFormat target, int blend
 
 TEST(FastFill, QuadsDrawnInOneWalkGiveTheGeneralPathsBytes) {
   using detail::Isa;
-  const Isa before = detail::UseIsa(Isa::Baseline);
-  const bool wasOn = detail::UseFastFill(true);
-  std::vector<Isa> isas{Isa::Baseline};
-  if (detail::BestIsa() == Isa::Avx2) isas.push_back(Isa::Avx2);
-  for (Isa isa : isas)
+  const KeepIsa keep;
+  for (Isa isa : Isas())
     for (auto target : {win::PixelFormat::RGB565, win::PixelFormat::XRGB8888, win::PixelFormat::ARGB8888})
       for (int mode = 0; mode < 3; ++mode)
         for (int threads : {1, 3})
@@ -488,8 +491,6 @@ TEST(FastFill, QuadsDrawnInOneWalkGiveTheGeneralPathsBytes) {
                                           << " blend " << mode << " threads " << threads << " seed " << seed
                                           << ": byte " << first << " differs";
           }
-  detail::UseFastFill(wasOn);
-  detail::UseIsa(before);
 }
 
 }  // namespace
